@@ -2,6 +2,7 @@
 
 #include "browser_panel.h"
 #include "form1.h"
+#include "qt_translations.h"
 
 int main(int argc, char* argv[]) {
     BrowserPanel::PrepareProcess();
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("yotsubane");
     QApplication::setApplicationVersion(YOTSUBANE_VERSION);
     QApplication::setDesktopFileName(YOTSUBANE_APP_ID);
+    InstallQtTranslations();
     Form1 window(QUrl(QStringLiteral(YOTSUBANE_SITE_URL)));
     window.show();
     return app.exec();

@@ -1,27 +1,19 @@
 #include "browser_panel.h"
 
 #include <QApplication>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
-#include "default_browser.h"
+#include "panel_engine.h"
 
 namespace {
-
-bool IsWebAddress(const QUrl& address) {
-    return address.scheme() == u"http" || address.scheme() == u"https";
-}
 
 // The engine refuses to start its sandbox as root and ends the whole process
 // instead; without the sandbox no remote page should be rendered at all.
@@ -33,42 +25,44 @@ bool SandboxUnavailable() {
 #endif
 }
 
-class PanelPage : public QWebEnginePage {
-public:
-    PanelPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
-        connect(this, &QWebEnginePage::newWindowRequested, this, &PanelPage::OpenElsewhere);
-    }
+void Report(const QString& problem) {
+    std::fprintf(stderr, "yotsubane: %s\n", qPrintable(problem));
+}
 
-protected:
-    // The panel is a window onto the publisher's web site, never onto files
-    // or other local schemes.
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return !isMainFrame || IsWebAddress(url);
-    }
+// Qt WebEngine warns whenever it is loaded from a module, and once more when
+// it finds no GPU rendering to share, which the panel never asks for. These
+// two, and nothing else, are kept from the user's terminal.
+QtMessageHandler g_next_handler = nullptr;
 
-private:
-    // Pop-ups a page opens by itself are dropped; a link the user clicked
-    // opens in the default browser, as any other link to the outside would.
-    static void OpenElsewhere(QWebEngineNewWindowRequest& request) {
-        if (request.isUserInitiated() && IsWebAddress(request.requestedUrl())) {
-            OpenInDefaultBrowser(request.requestedUrl());
-        }
+void DropModuleLoadWarnings(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    const bool expected =
+        type == QtWarningMsg &&
+        (message.startsWith(u"Qt WebEngine seems to be initialized from a plugin.") ||
+         message.trimmed() == u"No suitable graphics backend found");
+    if (!expected) g_next_handler(type, context, message);
+}
+
+// Installed beside the program: YOTSUBANE_PANEL_MODULE is the module's path
+// relative to the program's folder, the same in the build tree.
+CreatePanelEngineFunction LoadEngineModule() {
+    if (g_next_handler == nullptr) g_next_handler = qInstallMessageHandler(DropModuleLoadWarnings);
+    QLibrary module(QApplication::applicationDirPath() + "/" YOTSUBANE_PANEL_MODULE);
+    const auto create =
+        reinterpret_cast<CreatePanelEngineFunction>(module.resolve(kCreatePanelEngineSymbol));
+    if (create == nullptr) {
+        Report("the advertisement panel stays empty: " + module.errorString());
     }
-};
+    return create;
+}
 
 }  // namespace
 
 BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
-    setLayout(new QVBoxLayout);
-    layout()->setContentsMargins(0, 0, 0, 0);
 }
 
-BrowserPanel::~BrowserPanel() {
-    // A page must go before its profile.
-    delete view_;
-    delete profile_;
-}
+BrowserPanel::~BrowserPanel() = default;
 
 void BrowserPanel::PrepareProcess() {
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
@@ -80,12 +74,15 @@ void BrowserPanel::PrepareProcess() {
 
 void BrowserPanel::Navigate(const QUrl& address) {
     address_ = address;
-    if (view_ != nullptr) view_->load(address_);
+    if (engine_) engine_->Load(address_);
 }
 
 void BrowserPanel::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Qt::white);
-    // Creating the engine blocks for a noticeable moment; doing it from the
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // Loading the engine blocks for a noticeable moment; doing it from the
     // event loop after this paint lets the window appear first.
     if (!engine_scheduled_) {
         engine_scheduled_ = true;
@@ -95,18 +92,28 @@ void BrowserPanel::paintEvent(QPaintEvent*) {
 
 void BrowserPanel::StartEngine() {
     if (SandboxUnavailable()) {
-        std::fputs("yotsubane: running as root, the web engine cannot use its sandbox, so the "
-                   "advertisement panel stays empty; set QTWEBENGINE_DISABLE_SANDBOX=1 to show it "
-                   "without the sandbox\n",
-                   stderr);
+        Report("running as root, the web engine cannot use its sandbox, so the advertisement "
+               "panel stays empty; set QTWEBENGINE_DISABLE_SANDBOX=1 to show it without the "
+               "sandbox");
+        ShowPlaceholder();
         return;
     }
-    // A profile without a storage name is off the record: nothing reaches the disk.
-    profile_ = new QWebEngineProfile;
-    view_ = new QWebEngineView;
-    view_->setPage(new PanelPage(profile_, view_));
-    view_->setContextMenuPolicy(Qt::NoContextMenu);
-    layout()->addWidget(view_);
-    setFocusProxy(view_);
-    if (!address_.isEmpty()) view_->load(address_);
+    const CreatePanelEngineFunction create = LoadEngineModule();
+    if (create == nullptr) {
+        ShowPlaceholder();
+        return;
+    }
+    engine_.reset(create(this, [this] { ShowPlaceholder(); }));
+    QWidget* view = engine_->View();
+    view->setGeometry(rect());
+    view->show();
+    setFocusProxy(view);
+    if (!address_.isEmpty()) engine_->Load(address_);
+}
+
+void BrowserPanel::ShowPlaceholder() {
+    if (engine_) engine_->View()->hide();
+    setFocusProxy(nullptr);
+    setFocusPolicy(Qt::NoFocus);
+    update();
 }

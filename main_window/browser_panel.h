@@ -3,13 +3,16 @@
 // The embedded browser panel. It shows one web page, writes nothing to disk
 // (no cache, cookies, storage or history), hands the addresses of new-window
 // requests to the user's default browser, and never holds back the window:
-// the web engine starts only after the panel's first paint.
+// its web engine is a module of its own, loaded after the panel's first
+// paint. Where there is no page to show (the engine missing, the page
+// failing, no sandbox for the engine), the panel shows a quiet placeholder in
+// the window's colours that takes no focus.
 
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 
-class QWebEngineProfile;
-class QWebEngineView;
+class PanelEngine;
 
 class BrowserPanel : public QWidget {
     Q_OBJECT
@@ -18,8 +21,7 @@ public:
     explicit BrowserPanel(QWidget* parent = nullptr);
     ~BrowserPanel() override;
 
-    // Shows the page at `address`; nothing waits for it, and a page that fails
-    // shows whatever the engine shows for it.
+    // Shows the page at `address`; nothing waits for it.
     void Navigate(const QUrl& address);
 
     // Call before the QApplication exists: turns off the shader caches that
@@ -32,9 +34,9 @@ protected:
 
 private:
     void StartEngine();
+    void ShowPlaceholder();
 
     QUrl address_;
     bool engine_scheduled_ = false;
-    QWebEngineProfile* profile_ = nullptr;
-    QWebEngineView* view_ = nullptr;
+    std::unique_ptr<PanelEngine> engine_;
 };

@@ -1,9 +1,9 @@
 #include "form1.h"
 
-#include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <limits>
 
@@ -11,6 +11,8 @@
 #include "default_browser.h"
 #include "forecast.h"
 #include "hand_cursor.h"
+#include "link_label.h"
+#include "title_bar.h"
 
 namespace {
 
@@ -46,6 +48,20 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Wayland leaves the frame to the program, and Qt's own frame there offers
+// minimize and maximize boxes whatever the window's flags say; a maximized
+// window of fixed size is a protocol error that ends the program.
+bool DrawsItsOwnFrame() { return QGuiApplication::platformName().startsWith(u"wayland"); }
+
+QIcon WindowIcon() {
+    QIcon icon;
+    for (const char* size : {"32", "64", "128"}) {
+        icon.addFile(QStringLiteral(":/icons/yotsubane-%1.png").arg(QLatin1String(size)));
+    }
+    icon.addFile(":/icons/yotsubane.svg");
+    return icon;
+}
+
 }  // namespace
 
 Form1::Form1(const QUrl& siteRoot, QWidget* parent)
@@ -59,14 +75,15 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
     Label5 = AddLabel("Label5", "出来高", TwipsRect(2955, 1260, 750, 225), Qt::AlignHCenter);
     AddEntryRows();
 
-    yosoku = new QPushButton("予測", this);
+    yosoku = new QPushButton("予測", client_);
     yosoku->setObjectName("yosoku");
     yosoku->setGeometry(TwipsRect(2640, 3060, 1590, 330));
-    yosoku->setAutoDefault(false);
+    yosoku->setAutoDefault(false);  // never the default button: Enter in an entry does nothing
+    yosoku->installEventFilter(this);
 
     AddHomePageLink();
 
-    Web = new BrowserPanel(this);
+    Web = new BrowserPanel(client_);
     Web->setObjectName("Web");
     Web->setGeometry(TwipsRect(4545, 180, 2625, 4065));
 
@@ -75,19 +92,30 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
         if (day + 1 < forecast::kDays) setTabOrder(dekidaka[day], owarine[day + 1]);
     }
     setTabOrder(dekidaka[2], yosoku);
-    setTabOrder(yosoku, Web);
+    setTabOrder(yosoku, Label3);
+    setTabOrder(Label3, Web);
     owarine[0]->setFocus();
 
     connect(yosoku, &QPushButton::clicked, this, &Form1::yosoku_Click);
-    Label3->installEventFilter(this);
+    connect(Label3, &LinkLabel::clicked, this, &Form1::Label3_Click);
     Form1_Load();
 }
 
 void Form1::SetUpFrame() {
     setObjectName("Form1");
     setWindowTitle("株価予想ソフト　ヨツバネ　Ver0.11");
-    setWindowIcon(QIcon(":/icons/yotsubane-32.png"));
-    setFixedSize(Twips(7335), Twips(4470));
+    setWindowIcon(WindowIcon());
+    const QSize clientSize(Twips(7335), Twips(4470));
+    if (DrawsItsOwnFrame()) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setFixedSize(clientSize + QSize(0, TitleBar::kHeight));
+        new TitleBar(this);
+        client_ = new QWidget(this);
+        client_->setGeometry({QPoint(0, TitleBar::kHeight), clientSize});
+    } else {
+        setFixedSize(clientSize);
+        client_ = this;
+    }
     setFont(Gothic(9));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, kNavy);
@@ -113,8 +141,10 @@ void Form1::AddEntryRows() {
 }
 
 void Form1::AddHomePageLink() {
-    Label3 = AddLabel("Label3", siteRoot_.toString(), TwipsRect(135, 3825, 4650, 375),
-                      Qt::AlignHCenter);
+    Label3 = new LinkLabel(siteRoot_.toString(), client_);
+    Label3->setObjectName("Label3");
+    Label3->setGeometry(TwipsRect(135, 3825, 4650, 375));
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = Gothic(12);
     font.setUnderline(true);
     Label3->setFont(font);
@@ -128,7 +158,7 @@ void Form1::AddHomePageLink() {
 
 QLabel* Form1::AddLabel(const QString& name, const QString& caption, const QRect& geometry,
                         Qt::Alignment alignment) {
-    auto* label = new QLabel(caption, this);
+    auto* label = new QLabel(caption, client_);
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setAlignment(alignment | Qt::AlignTop);
@@ -137,7 +167,7 @@ QLabel* Form1::AddLabel(const QString& name, const QString& caption, const QRect
 
 QLineEdit* Form1::AddEntry(const QString& name, const QString& accessibleName,
                            const QRect& geometry) {
-    auto* entry = new QLineEdit(this);
+    auto* entry = new QLineEdit(client_);
     entry->setObjectName(name);
     entry->setAccessibleName(accessibleName);
     entry->setGeometry(geometry);
@@ -147,18 +177,27 @@ QLineEdit* Form1::AddEntry(const QString& name, const QString& accessibleName,
     return entry;
 }
 
+// A rewritten entry shows its beginning, where a long number's digits are.
+void Form1::ShowRewritten(QLineEdit* entry, const std::string& typed, const std::string& rewritten) {
+    if (rewritten == typed) return;
+    entry->setText(FromUtf8(rewritten));
+    entry->setCursorPosition(0);
+}
+
 // The label keeps its left edge and takes the size of each new text.
 void Form1::ShowMessage(const QString& text) {
     予想->setText(text);
     予想->adjustSize();
 }
 
+// Enter on the focused button presses it, as on Windows; the button is still
+// not the window's default, so Enter typed into an entry does nothing.
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        // Like a button: a click counts only if released over the label.
-        if (mouse->button() == Qt::LeftButton && Label3->rect().contains(mouse->position().toPoint())) {
-            Label3_Click();
+    if (watched == yosoku && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat()) yosoku->click();
             return true;
         }
     }
@@ -181,12 +220,8 @@ void Form1::yosoku_Click() {
     // An entry the engine left as it was keeps its exact text, undo history
     // and cursor.
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        if (entries.owarine[day] != typed.owarine[day]) {
-            owarine[day]->setText(FromUtf8(entries.owarine[day]));
-        }
-        if (entries.dekidaka[day] != typed.dekidaka[day]) {
-            dekidaka[day]->setText(FromUtf8(entries.dekidaka[day]));
-        }
+        ShowRewritten(owarine[day], typed.owarine[day], entries.owarine[day]);
+        ShowRewritten(dekidaka[day], typed.dekidaka[day], entries.dekidaka[day]);
     }
     ShowMessage(FromUtf8(result.text));
 }

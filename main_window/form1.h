@@ -9,8 +9,10 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <string>
 
 class BrowserPanel;
+class LinkLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,12 +36,14 @@ private:
                      Qt::Alignment alignment);
     QLineEdit* AddEntry(const QString& name, const QString& accessibleName, const QRect& geometry);
     void ShowMessage(const QString& text);
+    static void ShowRewritten(QLineEdit* entry, const std::string& typed, const std::string& rewritten);
 
     void Form1_Load();
     void yosoku_Click();
     void Label3_Click();
 
     const QUrl siteRoot_;
+    QWidget* client_ = nullptr;  // the client area the layout was drawn for
     std::array<QLineEdit*, 3> owarine{};
     std::array<QLineEdit*, 3> dekidaka{};
     std::array<QLabel*, 3> Label1{};
@@ -47,6 +51,6 @@ private:
     QLabel* Label5 = nullptr;
     QLabel* 予想 = nullptr;
     QPushButton* yosoku = nullptr;
-    QLabel* Label3 = nullptr;
+    LinkLabel* Label3 = nullptr;
     BrowserPanel* Web = nullptr;
 };

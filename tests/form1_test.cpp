@@ -3,6 +3,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "form1.h"
 #include "loopback_server.h"
+#include "qt_translations.h"
 
 // Stands in for the desktop's default browser.
 class UrlRecorder : public QObject {
@@ -33,16 +35,25 @@ private slots:
     void layoutAsDrawn_data();
     void layoutAsDrawn();
     void frameIsFixedWithCloseBoxOnly();
-    void tabVisitsTheBoxesInKeyboardOrderThenTheButton();
+    void iconComesInEverySize();
+    void tabVisitsTheBoxesInKeyboardOrderThenTheButtonAndTheLink();
     void enterAndEscapeChangeNothing();
+    void enterOnTheFocusedButtonForecastsOnce_data();
+    void enterOnTheFocusedButtonForecastsOnce();
     void boxesKeepLongTextsWhole();
+    void longRewrittenEntryShowsItsBeginning();
     void forecastRewritesTheBoxesAndShowsTheVerdict_data();
     void forecastRewritesTheBoxesAndShowsTheVerdict();
     void eachClickOnTheLinkOpensTheHomePage();
+    void linkOpensOnceByKeyOrDoubleClick_data();
+    void linkOpensOnceByKeyOrDoubleClick();
+    void standardTextsFollowAJapaneseLocale();
     void advertisementIsRequestedOnceWhenTheWindowOpens();
     void userClickedNewWindowLinkOpensInTheDefaultBrowser();
     void panelStaysOnWebPages();
-    void failedPageLeavesTheWindowWorking();
+    void pageDialogsNeitherShowNorBlock();
+    void failedPageShowsAQuietPlaceholder_data();
+    void failedPageShowsAQuietPlaceholder();
     void closingWhileThePageIsLoadingIsPrompt();
 
 private:
@@ -135,7 +146,7 @@ void Form1Test::layoutAsDrawn() {
     if (caption == "<root>") caption = server_->Root().toString();
     if (const auto* label = qobject_cast<const QLabel*>(control)) QCOMPARE(label->text(), caption);
     if (const auto* entry = qobject_cast<const QLineEdit*>(control)) QCOMPARE(entry->text(), caption);
-    if (const auto* button = qobject_cast<const QPushButton*>(control)) QCOMPARE(button->text(), caption);
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) QCOMPARE(button->text(), caption);
 }
 
 void Form1Test::frameIsFixedWithCloseBoxOnly() {
@@ -154,11 +165,19 @@ void Form1Test::frameIsFixedWithCloseBoxOnly() {
     QVERIFY(prompt->geometry().right() < Control<QWidget>("Web")->geometry().left());
 }
 
-void Form1Test::tabVisitsTheBoxesInKeyboardOrderThenTheButton() {
+// Only the 32-pixel picture was given to the window, blurry wherever the
+// desktop shows the icon larger.
+void Form1Test::iconComesInEverySize() {
+    OpenWindow();
+    const QList<QSize> sizes = window_->windowIcon().availableSizes();
+    for (const int side : {32, 64, 128}) QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+}
+
+void Form1Test::tabVisitsTheBoxesInKeyboardOrderThenTheButtonAndTheLink() {
     OpenWindow();
     QCOMPARE(QApplication::focusWidget(), Control<QWidget>("owarine(0)"));
     for (const char* next : {"dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)",
-                             "dekidaka(2)", "yosoku"}) {
+                             "dekidaka(2)", "yosoku", "Label3"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromUtf8(next));
     }
@@ -176,6 +195,26 @@ void Form1Test::enterAndEscapeChangeNothing() {
     QVERIFY(window_->isVisible());
 }
 
+void Form1Test::enterOnTheFocusedButtonForecastsOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void Form1Test::enterOnTheFocusedButtonForecastsOnce() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    OpenWindow();
+    auto* button = Control<QPushButton>("yosoku");
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(Control<QLineEdit>("owarine(0)")->text(), "0");
+    QCOMPARE(Control<QLabel>("予想")->text(), "明日は大きな変化はないでしょう");
+}
+
 // A pasted text longer than QLineEdit's default limit was cut short, and a
 // number in it read as another.
 void Form1Test::boxesKeepLongTextsWhole() {
@@ -187,6 +226,17 @@ void Form1Test::boxesKeepLongTextsWhole() {
     QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
     QCOMPARE(today->text(), digits);  // too large for a double: left as typed
     QCOMPARE(Control<QLabel>("予想")->text(), "数値が大きすぎるため予想できません");
+}
+
+// setText leaves the cursor at the end, so the box showed the exponent and
+// hid the leading digits.
+void Form1Test::longRewrittenEntryShowsItsBeginning() {
+    OpenWindow();
+    auto* today = Control<QLineEdit>("owarine(0)");
+    today->setText("1234567890123456789012345678901234567890");
+    QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
+    QCOMPARE(today->text(), "1.2345678901234568e+39");
+    QCOMPARE(today->cursorPosition(), 0);
 }
 
 void Form1Test::forecastRewritesTheBoxesAndShowsTheVerdict_data() {
@@ -239,11 +289,50 @@ void Form1Test::forecastRewritesTheBoxesAndShowsTheVerdict() {
 
 void Form1Test::eachClickOnTheLinkOpensTheHomePage() {
     OpenWindow();
-    auto* link = Control<QLabel>("Label3");
+    auto* link = Control<QAbstractButton>("Label3");
     QCOMPARE(link->toolTip(), "ホームページを開きます");
     QCOMPARE(link->cursor().hotSpot(), QPoint(6, 0));
     for (int click = 0; click < 3; ++click) QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(recorder_.opened, QList<QUrl>(3, server_->Root()));
+    // Pressed here, released elsewhere: no click, as with any button.
+    QTest::mousePress(link, Qt::LeftButton);
+    QTest::mouseRelease(Control<QWidget>("owarine(0)"), Qt::LeftButton);
+    QCOMPARE(recorder_.opened.size(), 3);
+}
+
+// The link answered neither the keyboard nor, as a second click, the second
+// press of a double-click.
+void Form1Test::linkOpensOnceByKeyOrDoubleClick_data() {
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("keypad Enter") << "keypad Enter";
+    QTest::newRow("Space") << "Space";
+    QTest::newRow("double-click") << "double-click";
+}
+
+void Form1Test::linkOpensOnceByKeyOrDoubleClick() {
+    QFETCH(QString, gesture);
+    OpenWindow();
+    auto* link = Control<QAbstractButton>("Label3");
+    link->setFocus(Qt::TabFocusReason);
+    QVERIFY(link->hasFocus());
+    if (gesture == "Enter") QTest::keyClick(link, Qt::Key_Return);
+    if (gesture == "keypad Enter") QTest::keyClick(link, Qt::Key_Enter, Qt::KeypadModifier);
+    if (gesture == "Space") QTest::keyClick(link, Qt::Key_Space);
+    if (gesture == "double-click") {
+        QTest::mouseClick(link, Qt::LeftButton);
+        QTest::mouseDClick(link, Qt::LeftButton);
+        QTest::mouseRelease(link, Qt::LeftButton);
+    }
+    QCOMPARE(recorder_.opened, QList<QUrl>{server_->Root()});
+}
+
+void Form1Test::standardTextsFollowAJapaneseLocale() {
+    InstallQtTranslations(QLocale(QLocale::Japanese, QLocale::Japan));
+    OpenWindow();
+    std::unique_ptr<QMenu> menu(Control<QLineEdit>("owarine(0)")->createStandardContextMenu());
+    QVERIFY(!menu->actions().isEmpty());
+    QVERIFY2(menu->actions().first()->text().startsWith("元に戻す"), qPrintable(menu->actions().first()->text()));
 }
 
 void Form1Test::advertisementIsRequestedOnceWhenTheWindowOpens() {
@@ -296,22 +385,53 @@ void Form1Test::panelStaysOnWebPages() {
     QCOMPARE(view->url(), server_->Root().resolved(QUrl("koukoku.html")));
 }
 
-void Form1Test::failedPageLeavesTheWindowWorking() {
-    // No server behind the address: the port is closed again before the window opens.
+void Form1Test::pageDialogsNeitherShowNorBlock() {
+    // The image is asked for only once every dialog has returned.
+    server_->Serve("/koukoku.html",
+                   "<html><body><script>alert('a'); const c = confirm('b'); const p = prompt('c', 'd');"
+                   "document.body.innerHTML = `<img src='/after?c=${c}&p=${p}'>`;</script></body></html>");
+    OpenWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(server_->Requests("/after?c=false&p=null"), 1, 30000);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(QApplication::activeWindow(), window_.get());
+    auto* today = Control<QLineEdit>("owarine(0)");
+    Type(today, "120");
+    QCOMPARE(today->text(), "120");
+}
+
+// The engine's own error page, in English and with buttons that took the
+// focus, showed where the advertisement failed.
+void Form1Test::failedPageShowsAQuietPlaceholder_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("connection refused") << "refused";
+    QTest::newRow("404 Not Found") << "404";
+    QTest::newRow("no answer") << "held";
+}
+
+void Form1Test::failedPageShowsAQuietPlaceholder() {
+    QFETCH(QString, failure);
     const QUrl root = server_->Root();
-    server_.reset();
-    window_ = std::make_unique<Form1>(root);
+    if (failure == "refused") server_.reset();  // the port is closed before the window opens
+    if (failure == "404") server_ = std::make_unique<LoopbackServer>();  // serves nothing
+    if (failure == "held") server_->Hold("/koukoku.html");
+    window_ = std::make_unique<Form1>(server_ ? server_->Root() : root);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QWebEngineView* view = nullptr;
     WaitForFirstPage(view, false);
     if (QTest::currentTestFailed()) return;
 
+    auto* panel = Control<QWidget>("Web");
+    QVERIFY(!view->isVisible());
+    QCOMPARE(panel->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(panel->grab().toImage().pixelColor(panel->rect().center()), QColor(0, 0, 64));
+    auto* link = Control<QWidget>("Label3");
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Control<QWidget>("owarine(0)"));
+
     QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
-    QCOMPARE(Control<QLineEdit>("owarine(0)")->text(), "0");
     QCOMPARE(Control<QLabel>("予想")->text(), "明日は大きな変化はないでしょう");
-    QTest::mouseClick(Control<QLabel>("Label3"), Qt::LeftButton);
-    QCOMPARE(recorder_.opened, QList<QUrl>{root});
 }
 
 void Form1Test::closingWhileThePageIsLoadingIsPrompt() {
