@@ -7,10 +7,12 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build clang libclang-rt-14-dev
     libgtest-dev libbenchmark-dev
-    qt6-base-dev qt6-webengine-dev qt6-qpa-plugins fonts-ipafont-gothic
-    # for the tests: installed files, and the window read through AT-SPI
+    qt6-base-dev qt6-webengine-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
+    # for the tests: installed files, the window read through AT-SPI, and the
+    # window under X (Xvfb) and Wayland (weston)
     desktop-file-utils appstream
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi
+    pkg-config libxcb1-dev weston qt6-wayland
 )
 
 missing=()

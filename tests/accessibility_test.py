@@ -4,7 +4,8 @@
 Run inside a private D-Bus session on an X display, with the window host
 program as the only argument. Finds the six boxes by their accessible names,
 fills them with a worked example, presses 予測 through the button's action,
-and reads back the rewritten entries and the verdict.
+and reads back the rewritten entries and the verdict; then opens the home
+page through the link's action.
 """
 
 import http.server
@@ -73,12 +74,18 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
+def press(node):
+    action = node.queryAction()
+    action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "Press"))
+
+
 def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     root = f"http://127.0.0.1:{server.server_address[1]}/"
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    window = subprocess.Popen([sys.argv[1], root], stdin=subprocess.PIPE, env=env)
+    window = subprocess.Popen([sys.argv[1], root], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              env=env)
     try:
         app = wait_for("the window on the accessibility bus", lambda: find_application(window.pid))
 
@@ -90,7 +97,8 @@ def main():
         labels = [n for n in nodes(app) if n.getRole() == pyatspi.ROLE_LABEL]
         verdict_line = next((n for n in labels if n.name == PROMPT), None)
         assert verdict_line is not None, "no label reads the prompt"
-        link = next(n for n in labels if n.name == root)
+        link = next(n for n in nodes(app) if n.name == root)
+        assert link.getRole() in (pyatspi.ROLE_LINK, pyatspi.ROLE_PUSH_BUTTON), link.getRoleName()
         assert link.description == "ホームページを開きます", link.description
 
         for name, text in TYPED.items():
@@ -99,12 +107,15 @@ def main():
 
         button = next(n for n in nodes(app)
                       if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "予測")
-        action = button.queryAction()
-        action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "Press"))
+        press(button)
 
         wait_for("the verdict", lambda: verdict_line.name == VERDICT)
         for name, text in REWRITTEN.items():
             assert text_of(box[name]) == text, (name, text_of(box[name]))
+
+        press(link)
+        opened = window.stdout.readline().decode().strip()
+        assert opened == f"open {root}", opened
         print("accessibility: the window was used through AT-SPI")
     finally:
         window.communicate(b"close\n", timeout=10)

@@ -4,9 +4,13 @@
 //   close        closes the window as its close box would
 //   grab FILE    saves a picture of the window, then says "grabbed"
 //   state        says "state WIDTHxHEIGHT ENTRY..." (the entries' texts, tab-separated)
+//   fill T1..T6  sets the six entries, in keyboard order (tab-separated texts)
 //   maximize     asks the window system to maximize the window
+//   frame        says "frame BOX..." for the boxes of the title bar the window
+//                draws itself, or "frame system" where the window system draws it
 // Addresses handed to the default browser are said as "open ADDRESS" instead.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -32,13 +36,33 @@ public slots:
     void open(const QUrl& url) { Say("open " + url.toString()); }
 };
 
-QString State(const QWidget& window) {
-    QString line = QStringLiteral("state %1x%2").arg(window.width()).arg(window.height());
+QList<QLineEdit*> Entries(const QWidget& window) {
+    QList<QLineEdit*> entries;
     for (const char* name : {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)",
                              "dekidaka(2)"}) {
-        line += '\t' + window.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+        entries.append(window.findChild<QLineEdit*>(QString::fromLatin1(name)));
     }
+    return entries;
+}
+
+QString State(const QWidget& window) {
+    QString line = QStringLiteral("state %1x%2").arg(window.width()).arg(window.height());
+    for (const QLineEdit* entry : Entries(window)) line += '\t' + entry->text();
     return line;
+}
+
+void Fill(const QWidget& window, const QString& texts) {
+    const QStringList parts = texts.split('\t');
+    const QList<QLineEdit*> entries = Entries(window);
+    for (qsizetype i = 0; i < entries.size() && i < parts.size(); ++i) entries[i]->setText(parts[i]);
+}
+
+QString Frame(const QWidget& window) {
+    const QWidget* bar = window.findChild<QWidget*>("TitleBar");
+    if (bar == nullptr || !(window.windowFlags() & Qt::FramelessWindowHint)) return "frame system";
+    QStringList boxes;
+    for (const QAbstractButton* box : bar->findChildren<QAbstractButton*>()) boxes.append(box->objectName());
+    return "frame " + boxes.join(' ');
 }
 
 }  // namespace
@@ -68,6 +92,10 @@ int main(int argc, char* argv[]) {
             Say("grabbed");
         } else if (line == u"state") {
             Say(State(window));
+        } else if (line.startsWith(u"fill ")) {
+            Fill(window, line.mid(5));
+        } else if (line == u"frame") {
+            Say(Frame(window));
         } else if (line == u"maximize") {
             window.showMaximized();
         }

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <memory>
 
+#include "host_commands.h"
 #include "loopback_server.h"
 
 class Form1ProcessTest : public QObject {
@@ -24,9 +26,16 @@ private slots:
     void writesNothingUnderAnEmptyHome();
     void closingWhileThePageIsLoadingEndsEveryProcess();
     void asRootWithoutTheSandboxVariableTheWindowStaysUp();
+    void pageShowsInThePanel_data();
+    void pageShowsInThePanel();
+    void withoutTheEngineModuleThePanelStaysEmpty();
 
 private:
-    void Start(QProcessEnvironment environment);
+    void Start(QProcessEnvironment environment, const QString& program = FORM1_HOST_PATH);
+    QString HostIn(const QString& prefix) const;
+    QByteArray Ask(const QByteArray& command, const QByteArray& answer) {
+        return AskHost(*host_, command, answer);
+    }
     void CloseAndWait();
     QStringList ProcessesWithMarker() const;
 
@@ -54,7 +63,7 @@ void Form1ProcessTest::cleanup() {
 
 // Each test's processes carry a marker in their environment, which web-engine
 // helper processes inherit, so any left behind can be found.
-void Form1ProcessTest::Start(QProcessEnvironment environment) {
+void Form1ProcessTest::Start(QProcessEnvironment environment, const QString& program) {
     environment.insert("HOME", home_->path());
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
         environment.remove(name);
@@ -62,10 +71,18 @@ void Form1ProcessTest::Start(QProcessEnvironment environment) {
     environment.insert("YOTSUBANE_TEST_MARKER", marker_);
     host_ = std::make_unique<QProcess>();
     host_->setProcessEnvironment(environment);
-    host_->setProgram(QStringLiteral(FORM1_HOST_PATH));
+    host_->setProgram(program);
     host_->setArguments({server_->Root().toString()});
     host_->start();
     QVERIFY(host_->waitForStarted());
+}
+
+// A copy of the host in PREFIX/bin, where the window program is installed.
+QString Form1ProcessTest::HostIn(const QString& prefix) const {
+    QDir().mkpath(prefix + "/bin");
+    const QString host = prefix + "/bin/form1_host";
+    QFile::copy(FORM1_HOST_PATH, host);
+    return host;
 }
 
 void Form1ProcessTest::CloseAndWait() {
@@ -108,13 +125,17 @@ void Form1ProcessTest::writesNothingUnderAnEmptyHome() {
     QCOMPARE(written, QStringList());
 }
 
+// The process lived on for up to two seconds after its window had gone.
 void Form1ProcessTest::closingWhileThePageIsLoadingEndsEveryProcess() {
     server_->Hold("/koukoku.html");
     Start(QProcessEnvironment::systemEnvironment());
     QTRY_COMPARE_WITH_TIMEOUT(server_->Requests("/koukoku.html"), 1, 30000);
     QVERIFY(ProcessesWithMarker().size() > 1);  // the engine's helpers are running
+    QElapsedTimer elapsed;
+    elapsed.start();
     CloseAndWait();
     QTRY_COMPARE_WITH_TIMEOUT(ProcessesWithMarker(), QStringList(), 2000);
+    QVERIFY2(elapsed.elapsed() < 500, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void Form1ProcessTest::asRootWithoutTheSandboxVariableTheWindowStaysUp() {
@@ -131,6 +152,50 @@ void Form1ProcessTest::asRootWithoutTheSandboxVariableTheWindowStaysUp() {
     QCOMPARE(errors.count("yotsubane:"), 1);
     QCOMPARE(host_->state(), QProcess::Running);
     QCOMPARE(server_->Requests("/koukoku.html"), 0);
+    CloseAndWait();
+}
+
+void Form1ProcessTest::pageShowsInThePanel_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("build tree") << false;
+    QTest::newRow("installed prefix") << true;
+}
+
+void Form1ProcessTest::pageShowsInThePanel() {
+    QFETCH(bool, installed);
+    QString host = FORM1_HOST_PATH;
+    QTemporaryDir prefix;
+    if (installed) {
+        QProcess install;
+        install.setStandardOutputFile(QProcess::nullDevice());
+        install.start(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 0);
+        host = HostIn(prefix.path());
+    }
+    server_->Serve("/koukoku.html",
+                   "<html><body style='background:#ff8000'><img src='/loaded.png'></body></html>");
+    Start(QProcessEnvironment::systemEnvironment(), host);
+    QTRY_COMPARE_WITH_TIMEOUT(server_->Requests("/loaded.png"), 1, 30000);
+    const QString picture = home_->filePath("window.png");
+    const QPoint panelCentre(303 + 175 / 2, 12 + 271 / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(Ask("grab " + picture.toLocal8Bit(), "grabbed") == "grabbed" &&
+                                 QImage(picture).pixelColor(panelCentre) == QColor(0xff, 0x80, 0),
+                             10000);
+    CloseAndWait();
+}
+
+void Form1ProcessTest::withoutTheEngineModuleThePanelStaysEmpty() {
+    QTemporaryDir prefix;
+    server_->Serve("/koukoku.html", "<p>広告</p>");
+    Start(QProcessEnvironment::systemEnvironment(), HostIn(prefix.path()));
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += host_->readAllStandardError()).contains("yotsubane:"), 10000);
+    QTest::qWait(1000);
+    errors += host_->readAllStandardError();
+    QCOMPARE(errors.count("yotsubane:"), 1);
+    QVERIFY2(errors.contains("advertisement panel"), errors.constData());
+    QCOMPARE(Ask("state", "state"), "state 489x298\t\t\t\t\t\t");
     CloseAndWait();
 }
 
