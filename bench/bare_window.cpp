@@ -22,5 +22,5 @@ int main(int argc, char* argv[]) {
     (new QPushButton("予測", &window))->setGeometry(176, 204, 106, 22);
     new FirstPaintReporter(&window);
     window.show();
-    return app.exec();
+    return RunUntilClosed(app, window);
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
-"""Start-up of the window program beside a bare Qt window.
+"""Start-up, weight and closing of the window program beside a bare Qt window.
 
 Run on an X display, for instance:  xvfb-run -a /usr/bin/python3 bench/startup.py build
-Measures, over several runs each, the time from the start of the process to
-its window's first paint, and the resident memory of the program's process
-and of its web-engine processes once the advertisement page has loaded,
-beside the bare window's. RUNS=N in the environment sets the number of runs.
+Alternates the two programs, RUNS times each (RUNS=N in the environment, 10
+by default), and reports medians of:
+- first paint: from the start of the process to its window's first paint;
+- page visible: from the start to the advertisement page's pixels in the panel;
+- total PSS and processes: the sum over the program's process and all its
+  descendants, from /proc/PID/smaps_rollup, one second after the page shows;
+- closing: from the close request to the last of those processes gone.
+PSS shrinks when other processes map the same libraries: run it with nothing
+else of Qt's running.
 """
 
 import http.server
@@ -17,14 +22,11 @@ import threading
 import time
 
 RUNS = int(os.environ.get("RUNS", "10"))
-loaded = threading.Event()
 
 
 class Site(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        if self.path == "/loaded.png":
-            loaded.set()
-        body = "<p>広告</p><img src='/loaded.png'>".encode()
+        body = "<html><body style='background:#ff8000'><p>広告</p></body></html>".encode()
         self.send_response(200 if self.path == "/koukoku.html" else 404)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -46,42 +48,63 @@ def parents():
     return found
 
 
-def descendants(pid):
+def family(pid):
     parent_of = parents()
-    family, frontier = [], [pid]
+    members, frontier = [pid], [pid]
     while frontier:
         children = [p for p, parent in parent_of.items() if parent in frontier]
-        family += children
+        members += children
         frontier = children
-    return family
+    return members
 
 
-def rss_mib(pid):
+def pss_mib(pid):
     try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            for line in rollup:
+                if line.startswith("Pss:"):
                     return int(line.split()[1]) / 1024
     except OSError:
         pass
     return 0.0
 
 
-def run(command, page):
-    loaded.clear()
-    start = time.monotonic_ns()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def alive(pid):
     try:
-        word, when = process.stdout.readline().split()
-        assert word == b"first-paint", word
-        first_paint_ms = (int(when) - start) / 1e6
-        if page and not loaded.wait(30):
-            sys.exit("the advertisement page did not load")
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def run(command, page):
+    start = time.monotonic_ns()
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    try:
+        events = {}
+        wanted = {"first-paint", "page-visible"} if page else {"first-paint"}
+        while not wanted <= events.keys():
+            line = process.stdout.readline()
+            if not line:
+                sys.exit(f"{command[0]} ended early")
+            word, when = line.decode().split()
+            events[word] = (int(when) - start) / 1e6
         time.sleep(1)
-        return first_paint_ms, rss_mib(process.pid), sum(map(rss_mib, descendants(process.pid)))
+        members = family(process.pid)
+        pss = sum(map(pss_mib, members))
+        closing = time.monotonic()
+        process.stdin.write(b"close\n")
+        process.stdin.flush()
+        process.wait(10)
+        while any(map(alive, members)):
+            time.sleep(0.002)
+        closed_ms = (time.monotonic() - closing) * 1000
+        return events["first-paint"], events.get("page-visible", 0.0), pss, len(members), closed_ms
     finally:
-        process.terminate()
-        process.wait()
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 def main():
@@ -96,18 +119,23 @@ def main():
 
     results = {"yotsubane": [], "bare": []}
     for _ in range(RUNS):
+        # Each program alone: the other's processes and their memory are gone.
+        time.sleep(0.5)
         results["bare"].append(run(bare, page=False))
+        time.sleep(0.5)
         results["yotsubane"].append(run(window, page=True))
     server.shutdown()
 
-    median = {name: [statistics.median(column) for column in zip(*runs)]
-              for name, runs in results.items()}
-    print(f"runs: {RUNS} each, medians")
-    print(f"first paint   yotsubane {median['yotsubane'][0]:7.1f} ms   "
-          f"bare window {median['bare'][0]:7.1f} ms   ratio {median['yotsubane'][0] / median['bare'][0]:.2f}")
-    print(f"resident      yotsubane {median['yotsubane'][1]:7.1f} MiB  "
-          f"bare window {median['bare'][1]:7.1f} MiB")
-    print(f"web engine    {median['yotsubane'][2]:7.1f} MiB in its helper processes")
+    y, b = ({"paint": m[0], "page": m[1], "pss": m[2], "processes": m[3], "closed": m[4]}
+            for m in ([statistics.median(column) for column in zip(*results[name])]
+                      for name in ("yotsubane", "bare")))
+    print(f"runs: {RUNS} each, alternated; medians")
+    print(f"first paint    yotsubane {y['paint']:7.1f} ms   bare window {b['paint']:7.1f} ms   "
+          f"ratio {y['paint'] / b['paint']:.2f}")
+    print(f"page visible   yotsubane {y['page']:7.1f} ms")
+    print(f"total PSS      yotsubane {y['pss']:7.1f} MiB in {y['processes']:.0f} processes   "
+          f"bare window {b['pss']:7.1f} MiB")
+    print(f"closing        yotsubane {y['closed']:7.1f} ms   bare window {b['closed']:7.1f} ms")
 
 
 if __name__ == "__main__":
