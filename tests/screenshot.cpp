@@ -2,6 +2,7 @@
 // local advertisement page in the panel: the screenshot the README and the
 // AppStream metadata show.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +52,7 @@ int main(int argc, char* argv[]) {
     }
     window.findChild<QPushButton*>("yosoku")->click();
     // The link shows the address the program is built with, not the local server's.
-    window.findChild<QLabel*>("Label3")->setText(QStringLiteral(YOTSUBANE_SITE_URL));
+    window.findChild<QAbstractButton*>("Label3")->setText(QStringLiteral(YOTSUBANE_SITE_URL));
 
     int status = 1;
     const auto save = [&] {
