@@ -1,46 +1,83 @@
 // Runs the forecast engine on six entries given on the command line.
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "forecast.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: yotsubane-forecast CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
+    "usage: yotsubane-forecast [--explain] [--] CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
+    "       yotsubane-forecast -h | --help | --version\n"
     "\n"
     "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
     "entries rewritten as plain numbers, tab-separated, then the verdict.\n"
+    "--explain adds a line for each rule that held: its number, weight and meaning.\n"
+    "-- ends the options, for entries that begin with a dash.\n"
     "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// An entry left as typed may hold anything; the first line keeps six fields
+// and the output its lines.
+std::string OneField(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return text;
+}
+
+std::string RuleLines(const forecast::HeldRules& rules) {
+    std::string lines;
+    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
+        if (!rules.held[static_cast<std::size_t>(rule - 1)]) continue;
+        lines += "規則" + std::to_string(rule) + (forecast::RuleWeight(rule) > 0 ? "\t+1\t" : "\t-1\t");
+        lines.append(forecast::RuleDescription(rule)) += '\n';
+    }
+    return lines;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 1 + 2 * forecast::kDays) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (args.size() == 1 && args[0] == "--version") {
+        std::puts("yotsubane-forecast " YOTSUBANE_VERSION);
+        return 0;
     }
+    bool explain = false;
+    std::size_t first = 0;
+    if (first < args.size() && args[first] == "--explain") {
+        explain = true;
+        ++first;
+    }
+    if (first < args.size() && args[first] == "--") ++first;
+    if (args.size() - first != 2 * forecast::kDays) return Usage();
 
     // The arguments follow the window's keyboard order: close, then volume, day by day.
     forecast::ForecastEntries entries;
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        entries.owarine[day] = argv[1 + 2 * day];
-        entries.dekidaka[day] = argv[2 + 2 * day];
+        entries.owarine[day] = args[first + 2 * day];
+        entries.dekidaka[day] = args[first + 2 * day + 1];
     }
     const forecast::ForecastResult result = forecast::RunForecast(entries);
 
     std::string out;
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        out += entries.owarine[day] + '\t' + entries.dekidaka[day];
+        out += OneField(entries.owarine[day]) + '\t' + OneField(entries.dekidaka[day]);
         out += day + 1 < forecast::kDays ? '\t' : '\n';
     }
     out.append(result.text) += '\n';
+    if (explain) out += RuleLines(result.rules);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return result.has_verdict ? 0 : 1;
 }

@@ -40,16 +40,44 @@ std::optional<EntryValues> NormalizeEntries(ForecastEntries& entries) {
     return values;
 }
 
-std::int32_t ComputeScore(const EntryValues& values, double close_mean, double volume_mean) {
+HeldRules EvaluateRules(const EntryValues& values, double close_mean, double volume_mean) {
     const auto& [c0, c1, c2] = values.closes;
     const auto& [v0, v1, v2] = values.volumes;
+    return {{
+        v1 < v0 && v2 < v1,                    // volume rising two days running
+        c1 < c0 && c2 < c1,                    // close rising two days running
+        c1 < c0 && c0 < c2,                    // recovery still below two days ago
+        volume_mean > v0 && close_mean > c0,   // today below both means
+        c1 > c0 && c1 > c2,                    // yesterday was the peak
+    }};
+}
+
+std::int32_t RuleWeight(int rule) {
+    static constexpr std::array<std::int32_t, kRuleCount> kWeights = {-1, -1, +1, +1, +1};
+    return kWeights.at(static_cast<std::size_t>(rule - 1));
+}
+
+std::string_view RuleDescription(int rule) {
+    static constexpr std::array<std::string_view, kRuleCount> kDescriptions = {
+        "出来高が2日続けて増えた",
+        "終値が2日続けて上がった",
+        "昨日より上げたが一昨日には届かない",
+        "今日の終値も出来高も3日平均を下回る",
+        "昨日の終値が3日間の天井",
+    };
+    return kDescriptions.at(static_cast<std::size_t>(rule - 1));
+}
+
+std::int32_t ScoreOf(const HeldRules& rules) {
     std::int32_t score = 0;
-    if (v1 < v0 && v2 < v1) score -= 1;                       // volume rising two days running
-    if (c1 < c0 && c2 < c1) score -= 1;                       // close rising two days running
-    if (c1 < c0 && c0 < c2) score += 1;                       // recovery still below two days ago
-    if (volume_mean > v0 && close_mean > c0) score += 1;      // today below both means
-    if (c1 > c0 && c1 > c2) score += 1;                       // yesterday was the peak
+    for (int rule = 1; rule <= kRuleCount; ++rule) {
+        if (rules.held[static_cast<std::size_t>(rule - 1)]) score += RuleWeight(rule);
+    }
     return score;
+}
+
+std::int32_t ComputeScore(const EntryValues& values, double close_mean, double volume_mean) {
+    return ScoreOf(EvaluateRules(values, close_mean, volume_mean));
 }
 
 std::string_view VerdictFor(std::int32_t score) {
@@ -66,13 +94,14 @@ std::string_view VerdictFor(std::int32_t score) {
 
 ForecastResult RunForecast(ForecastEntries& entries) {
     const std::optional<EntryValues> values = NormalizeEntries(entries);
-    if (!values) return {kTooLargeMessage, false};
+    if (!values) return {kTooLargeMessage, false, {}};
     const double close_mean = SumInDayOrder(values->closes) / kDays;
     const double volume_mean = SumInDayOrder(values->volumes) / kDays;
     if (!std::isfinite(close_mean) || !std::isfinite(volume_mean)) {
-        return {kTooLargeMessage, false};
+        return {kTooLargeMessage, false, {}};
     }
-    return {VerdictFor(ComputeScore(*values, close_mean, volume_mean)), true};
+    const HeldRules rules = EvaluateRules(*values, close_mean, volume_mean);
+    return {VerdictFor(ScoreOf(rules)), true, rules};
 }
 
 }  // namespace forecast

@@ -30,8 +30,8 @@ inline constexpr std::string_view kTooLargeMessage =
 // Reads the number at the start of `text`; whatever follows it is ignored.
 //
 // Accepted, after leading blanks (space, tab, CR, LF, VT, FF, U+00A0, U+3000):
-// an optional sign, decimal digits with at most one '.', and an optional
-// exponent ('e' or 'E', an optional sign, at least one digit). The full-width
+// an optional sign, an optional yen sign (¥ U+00A5 or ￥ U+FFE5, so "-¥5"
+// reads -5), decimal digits with at most one '.', and an optional exponent ('e' or 'E', an optional sign, at least one digit). The full-width
 // forms an input method types (０-９ ． ＋ － ｅ Ｅ ，) and the minus sign U+2212
 // read like their ASCII twins. In the integer part a comma followed by exactly
 // three digits (and no fourth) groups thousands and is skipped: "1,200" reads
@@ -63,6 +63,26 @@ struct EntryValues {
 // exactly as typed; the others are still rewritten, and the result is nullopt.
 std::optional<EntryValues> NormalizeEntries(ForecastEntries& entries);
 
+inline constexpr int kRuleCount = 5;
+
+// Which of the five rules held: held[n - 1] for rule n. Every comparison is
+// strict.
+struct HeldRules {
+    std::array<bool, kRuleCount> held{};
+};
+
+// Evaluates the five rules once; the score is the sum of the weights of
+// those that held.
+HeldRules EvaluateRules(const EntryValues& values, double close_mean, double volume_mean);
+
+// Rule n's weight, -1 or +1, and a one-line Japanese description of what it
+// looks for, for n from 1 to 5.
+std::int32_t RuleWeight(int rule);
+std::string_view RuleDescription(int rule);
+
+// The sum of the weights of the rules that held, from -2 to +2.
+std::int32_t ScoreOf(const HeldRules& rules);
+
 // The sum of the five rule weights, from -2 to +2. Every comparison is strict.
 std::int32_t ComputeScore(const EntryValues& values, double close_mean,
                           double volume_mean);
@@ -74,6 +94,7 @@ std::string_view VerdictFor(std::int32_t score);
 struct ForecastResult {
     std::string_view text;  // a verdict sentence, or kTooLargeMessage
     bool has_verdict;       // false when text is kTooLargeMessage
+    HeldRules rules;        // the rules behind the verdict; none without one
 };
 
 // The whole forecast: normalises the entries in place, forms the three-day

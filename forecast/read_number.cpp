@@ -92,6 +92,7 @@ public:
             out_.negative = Peek().ascii == '-';
             Advance();
         }
+        SkipYenSign();
         ScanIntegerPart();
         ScanFraction();
         if (out_.has_digits) ScanExponent();
@@ -101,6 +102,16 @@ public:
 private:
     Symbol Peek() const { return SymbolAt(text_, pos_); }
     void Advance() { pos_ += Peek().width; }
+
+    // Prices are often typed with the currency in front: "¥1,200", "￥95".
+    void SkipYenSign() {
+        for (const std::string_view yen : {std::string_view("\u00A5"), std::string_view("\uFFE5")}) {
+            if (StartsWith(text_, pos_, yen)) {
+                pos_ += yen.size();
+                return;
+            }
+        }
+    }
 
     // A comma groups thousands only when exactly three digits follow it.
     bool AtGroupingComma() const {

@@ -62,6 +62,19 @@ QIcon WindowIcon() {
     return icon;
 }
 
+// One line per rule that held, with its weight, for the verdict's tool tip.
+QString RulesThatHeld(const forecast::HeldRules& rules) {
+    QStringList lines;
+    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
+        if (!rules.held[static_cast<std::size_t>(rule - 1)]) continue;
+        lines.append(QStringLiteral("規則%1　%2　%3")
+                         .arg(rule)
+                         .arg(forecast::RuleWeight(rule) > 0 ? "+1" : "-1")
+                         .arg(FromUtf8(forecast::RuleDescription(rule))));
+    }
+    return lines.isEmpty() ? QStringLiteral("当てはまる規則はありません") : lines.join('\n');
+}
+
 }  // namespace
 
 Form1::Form1(const QUrl& siteRoot, QWidget* parent)
@@ -224,6 +237,9 @@ void Form1::yosoku_Click() {
         ShowRewritten(dekidaka[day], typed.dekidaka[day], entries.dekidaka[day]);
     }
     ShowMessage(FromUtf8(result.text));
+    const QString why = result.has_verdict ? RulesThatHeld(result.rules) : QString();
+    予想->setToolTip(why);
+    予想->setAccessibleDescription(why);
 }
 
 void Form1::Label3_Click() {

@@ -96,11 +96,47 @@ TEST(ForecastCommand, PrintsTheRewrittenEntriesAndTheVerdict) {
     }
 }
 
-TEST(ForecastCommand, HelpPrintsUsageAndSucceeds) {
-    const Outcome outcome = RunForecastCommand({"--help"});
-    EXPECT_NE(outcome.out.find("usage: yotsubane-forecast"), std::string::npos);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, 0);
+TEST(ForecastCommand, OptionsExplainAndEndOfOptions) {
+    const ForecastCase cases[] = {
+        {{"--explain", "90", "800", "100", "1000", "95", "1200"},
+         "90\t800\t100\t1000\t95\t1200\n明日は上がる確率が高いでしょう\n"
+         "規則4\t+1\t今日の終値も出来高も3日平均を下回る\n規則5\t+1\t昨日の終値が3日間の天井\n", 0},
+        {{"--explain", "120", "3000", "110", "2000", "100", "1000"},
+         "120\t3000\t110\t2000\t100\t1000\n明日は下げる確率が高いでしょう\n"
+         "規則1\t-1\t出来高が2日続けて増えた\n規則2\t-1\t終値が2日続けて上がった\n", 0},
+        {{"--explain", "", "", "", "", "", ""}, "0\t0\t0\t0\t0\t0\n明日は大きな変化はないでしょう\n", 0},
+        {{"--explain", "1e400", "3000", "110", "2000", "100", "1000"},
+         "1e400\t3000\t110\t2000\t100\t1000\n数値が大きすぎるため予想できません\n", 1},
+        {{"--", "--help", "0", "-h", "0", "-5", "0"}, "0\t0\t0\t0\t-5\t0\n明日は大きな変化はないでしょう\n", 0},
+        {{"--explain", "--", "--explain", "0", "0", "0", "0", "0"},
+         "0\t0\t0\t0\t0\t0\n明日は大きな変化はないでしょう\n", 0},
+        {{"¥1,200", "3000", "￥1,100", "2000", "-¥5", "1000"},
+         "1200\t3000\t1100\t2000\t-5\t1000\n明日は下げる確率が高いでしょう\n", 0},
+        // An entry left as typed kept its tabs and line breaks, breaking the
+        // six fields and the two lines.
+        {{"1e400\tx\r\ny", "0", "0", "0", "0", "0"},
+         "1e400 x  y\t0\t0\t0\t0\t0\n数値が大きすぎるため予想できません\n", 1},
+    };
+    for (const auto& [args, out, status] : cases) {
+        SCOPED_TRACE(Joined(args));
+        const Outcome outcome = RunForecastCommand(args);
+        EXPECT_EQ(outcome.out, out);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, status);
+    }
+}
+
+TEST(ForecastCommand, HelpAndVersionSucceed) {
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const Outcome outcome = RunForecastCommand({option});
+        EXPECT_NE(outcome.out.find("usage: yotsubane-forecast"), std::string::npos);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, 0);
+    }
+    const Outcome version = RunForecastCommand({"--version"});
+    EXPECT_EQ(version.out, "yotsubane-forecast 0.01.0001\n");
+    EXPECT_EQ(version.status, 0);
 }
 
 TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
@@ -110,6 +146,9 @@ TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
         {"120", "3000", "110", "2000", "100"},
         {"120", "3000", "110", "2000", "100", "1000", "7"},
         {"--help", "120"},
+        {"--version", "1", "2", "3", "4", "5", "6"},
+        {"--explain"},
+        {"--", "1", "2", "3", "4", "5"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(Joined(args));

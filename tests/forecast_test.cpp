@@ -76,6 +76,44 @@ TEST(RunForecast, GivesTheVerdictOfTheFiveRules) {
     }
 }
 
+// The rules behind each verdict, from the same evaluation that gives it.
+TEST(RunForecast, NamesTheRulesThatHeld) {
+    struct RulesCase {
+        std::array<std::string, 3> closes;
+        std::array<std::string, 3> volumes;
+        std::array<bool, 5> held;
+    };
+    const RulesCase cases[] = {
+        {{"", "", ""}, {"", "", ""}, {false, false, false, false, false}},
+        {{"120", "110", "100"}, {"3000", "2000", "1000"}, {true, true, false, false, false}},
+        {{"100", "100", "100"}, {"3000", "2000", "1000"}, {true, false, false, false, false}},
+        {{"100", "110", "120"}, {"1000", "2000", "3000"}, {false, false, false, true, false}},
+        {{"105", "100", "110"}, {"900", "1000", "1100"}, {false, false, true, false, false}},
+        {{"90", "100", "95"}, {"800", "1000", "1200"}, {false, false, false, true, true}},
+        {{"105", "100", "110"}, {"3000", "2000", "1000"}, {true, false, true, false, false}},
+    };
+    for (const auto& [closes, volumes, held] : cases) {
+        ForecastEntries entries = Entries(closes, volumes);
+        SCOPED_TRACE(Describe(entries));
+        const forecast::ForecastResult result = RunForecast(entries);
+        EXPECT_EQ(result.rules.held, held);
+        EXPECT_EQ(result.text, forecast::VerdictFor(forecast::ScoreOf(result.rules)));
+    }
+    ForecastEntries too_large = Entries({"1e400", "0", "0"}, {"0", "0", "0"});
+    EXPECT_EQ(RunForecast(too_large).rules.held, (std::array<bool, 5>{}));
+}
+
+TEST(Rules, WeightsAndDescriptions) {
+    const std::int32_t weights[] = {-1, -1, +1, +1, +1};
+    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
+        SCOPED_TRACE(rule);
+        EXPECT_EQ(forecast::RuleWeight(rule), weights[rule - 1]);
+        EXPECT_FALSE(forecast::RuleDescription(rule).empty());
+    }
+    EXPECT_EQ(forecast::RuleDescription(1), "出来高が2日続けて増えた");
+    EXPECT_EQ(forecast::RuleDescription(5), "昨日の終値が3日間の天井");
+}
+
 TEST(RunForecast, RewritesEveryEntryAsAPlainNumber) {
     struct RewriteCase {
         const char* typed;

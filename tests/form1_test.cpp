@@ -244,44 +244,53 @@ void Form1Test::forecastRewritesTheBoxesAndShowsTheVerdict_data() {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QStringList>("rewritten");
     QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("why");  // the verdict's tool tip: the rules that held
 
     QTest::newRow("all empty") << QStringList{"", "", "", "", "", ""}
                                << QStringList{"0", "0", "0", "0", "0", "0"}
-                               << "明日は大きな変化はないでしょう";
+                               << "明日は大きな変化はないでしょう" << "当てはまる規則はありません";
     QTest::newRow("120 3000 110 2000 100 1000")
         << QStringList{"120", "3000", "110", "2000", "100", "1000"}
-        << QStringList{"120", "3000", "110", "2000", "100", "1000"} << "明日は下げる確率が高いでしょう";
+        << QStringList{"120", "3000", "110", "2000", "100", "1000"} << "明日は下げる確率が高いでしょう"
+        << "規則1　-1　出来高が2日続けて増えた\n規則2　-1　終値が2日続けて上がった";
     QTest::newRow("100 3000 100 2000 100 1000")
         << QStringList{"100", "3000", "100", "2000", "100", "1000"}
-        << QStringList{"100", "3000", "100", "2000", "100", "1000"} << "明日は下げる可能性があります";
+        << QStringList{"100", "3000", "100", "2000", "100", "1000"} << "明日は下げる可能性があります"
+        << "規則1　-1　出来高が2日続けて増えた";
     QTest::newRow("105 900 100 1000 110 1100")
         << QStringList{"105", "900", "100", "1000", "110", "1100"}
-        << QStringList{"105", "900", "100", "1000", "110", "1100"} << "明日は上げる可能性があります";
-    QTest::newRow("90円 800 ' 100' 1,000 ９５ 1200株")
-        << QStringList{"90円", "800", " 100", "1,000", "９５", "1200株"}
-        << QStringList{"90", "800", "100", "1000", "95", "1200"} << "明日は上がる確率が高いでしょう";
+        << QStringList{"105", "900", "100", "1000", "110", "1100"} << "明日は上げる可能性があります"
+        << "規則3　+1　昨日より上げたが一昨日には届かない";
+    QTest::newRow("90円 800 ' 100' 1,000 ９５ ¥1200")
+        << QStringList{"90円", "800", " 100", "1,000", "９５", "¥1200"}
+        << QStringList{"90", "800", "100", "1000", "95", "1200"} << "明日は上がる確率が高いでしょう"
+        << "規則4　+1　今日の終値も出来高も3日平均を下回る\n規則5　+1　昨日の終値が3日間の天井";
     QTest::newRow("1e400 in yesterday's volume")
         << QStringList{"120円", "3000", "110", "1e400", "100", "1000"}
         << QStringList{"120", "3000", "110", "1e400", "100", "1000"}
-        << "数値が大きすぎるため予想できません";
+        << "数値が大きすぎるため予想できません" << "";
 }
 
 void Form1Test::forecastRewritesTheBoxesAndShowsTheVerdict() {
     QFETCH(QStringList, typed);
     QFETCH(QStringList, rewritten);
     QFETCH(QString, verdict);
+    QFETCH(QString, why);
     OpenWindow();
     const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)",
                            "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
     for (int i = 0; i < 6; ++i) Type(Control<QLineEdit>(boxes[i]), typed[i]);
     auto* button = Control<QPushButton>("yosoku");
     auto* result = Control<QLabel>("予想");
+    QCOMPARE(result->toolTip(), "");  // nothing to explain before the first forecast
 
     // Pressing twice shows that a second run keeps what the first wrote.
     for (int press = 0; press < 2; ++press) {
         QTest::mouseClick(button, Qt::LeftButton);
         for (int i = 0; i < 6; ++i) QCOMPARE(Control<QLineEdit>(boxes[i])->text(), rewritten[i]);
         QCOMPARE(result->text(), verdict);
+        QCOMPARE(result->toolTip(), why);
+        QCOMPARE(result->accessibleDescription(), why);
         QCOMPARE(result->size(), result->sizeHint());
         QCOMPARE(result->pos(), QPoint(495 / 15, 540 / 15));
     }
