@@ -67,6 +67,17 @@ struct ForecastCase {
     int status;
 };
 
+template <std::size_t N>
+void ExpectOutcomes(const ForecastCase (&cases)[N]) {
+    for (const auto& [args, out, status] : cases) {
+        SCOPED_TRACE(Joined(args));
+        const Outcome outcome = RunForecastCommand(args);
+        EXPECT_EQ(outcome.out, out);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.status, status);
+    }
+}
+
 TEST(ForecastCommand, PrintsTheRewrittenEntriesAndTheVerdict) {
     const ForecastCase cases[] = {
         {{"120", "3000", "110", "2000", "100", "1000"},
@@ -87,13 +98,7 @@ TEST(ForecastCommand, PrintsTheRewrittenEntriesAndTheVerdict) {
         {{"1e308", "1", "1e308", "1", "1e308", "1"},
          "1e+308\t1\t1e+308\t1\t1e+308\t1\n数値が大きすぎるため予想できません\n", 1},
     };
-    for (const auto& [args, out, status] : cases) {
-        SCOPED_TRACE(Joined(args));
-        const Outcome outcome = RunForecastCommand(args);
-        EXPECT_EQ(outcome.out, out);
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(outcome.status, status);
-    }
+    ExpectOutcomes(cases);
 }
 
 TEST(ForecastCommand, OptionsExplainAndEndOfOptions) {
@@ -117,13 +122,7 @@ TEST(ForecastCommand, OptionsExplainAndEndOfOptions) {
         {{"1e400\tx\r\ny", "0", "0", "0", "0", "0"},
          "1e400 x  y\t0\t0\t0\t0\t0\n数値が大きすぎるため予想できません\n", 1},
     };
-    for (const auto& [args, out, status] : cases) {
-        SCOPED_TRACE(Joined(args));
-        const Outcome outcome = RunForecastCommand(args);
-        EXPECT_EQ(outcome.out, out);
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(outcome.status, status);
-    }
+    ExpectOutcomes(cases);
 }
 
 TEST(ForecastCommand, HelpAndVersionSucceed) {
