@@ -4,7 +4,6 @@
 // standard input.
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include "browser_panel.h"
