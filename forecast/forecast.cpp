@@ -92,16 +92,26 @@ std::string_view VerdictFor(std::int32_t score) {
     return kVerdicts[static_cast<std::size_t>(clamped + 2)];
 }
 
-ForecastResult RunForecast(ForecastEntries& entries) {
-    const std::optional<EntryValues> values = NormalizeEntries(entries);
-    if (!values) return {kTooLargeMessage, false, {}};
-    const double close_mean = SumInDayOrder(values->closes) / kDays;
-    const double volume_mean = SumInDayOrder(values->volumes) / kDays;
+std::optional<double> RuleValue(std::string_view entry) {
+    const std::optional<double> value = ReadNumber(entry);
+    if (!value) return std::nullopt;
+    return ReadNumber(FormatNumber(*value));
+}
+
+ForecastResult ForecastFromValues(const EntryValues& values) {
+    const double close_mean = SumInDayOrder(values.closes) / kDays;
+    const double volume_mean = SumInDayOrder(values.volumes) / kDays;
     if (!std::isfinite(close_mean) || !std::isfinite(volume_mean)) {
         return {kTooLargeMessage, false, {}};
     }
-    const HeldRules rules = EvaluateRules(*values, close_mean, volume_mean);
+    const HeldRules rules = EvaluateRules(values, close_mean, volume_mean);
     return {VerdictFor(ScoreOf(rules)), true, rules};
+}
+
+ForecastResult RunForecast(ForecastEntries& entries) {
+    const std::optional<EntryValues> values = NormalizeEntries(entries);
+    if (!values) return {kTooLargeMessage, false, {}};
+    return ForecastFromValues(*values);
 }
 
 }  // namespace forecast

@@ -45,6 +45,19 @@ inline constexpr std::string_view kTooLargeMessage =
 // ("1e400"). Time is linear in the length of the text.
 std::optional<double> ReadNumber(std::string_view text);
 
+// ReadNumber's reading, and where the number ends: `end` counts the bytes
+// read, leading blanks included, and is 0 when the text does not begin with
+// a number (the value is then 0). For texts that must hold a number and
+// nothing else, such as the cells of a price file.
+struct NumberPrefix {
+    std::optional<double> value;  // nullopt: too large for a double
+    std::size_t end;
+};
+NumberPrefix ReadNumberPrefix(std::string_view text);
+
+// Whether `text` holds nothing but the blanks ReadNumber skips (or nothing).
+bool IsBlank(std::string_view text);
+
 // Writes a finite value as the shortest text that ReadNumber reads back to the
 // same double: fixed notation for magnitudes from 1e-6 up to below 1e21
 // ("1000000", "0.000001"), scientific otherwise ("1e+21", "1.5e-07"). No
@@ -102,5 +115,13 @@ struct ForecastResult {
 // in a double, returns kTooLargeMessage instead; never computes a verdict from
 // an infinity.
 ForecastResult RunForecast(ForecastEntries& entries);
+
+// RunForecast in two halves, for callers that forecast from the same entries
+// many times (a backtest sees each day three times): the value the rules see
+// for one entry, read back from its rewritten text as NormalizeEntries does
+// (nullopt when too large to hold), and the forecast from such values.
+// RunForecast is NormalizeEntries followed by ForecastFromValues.
+std::optional<double> RuleValue(std::string_view entry);
+ForecastResult ForecastFromValues(const EntryValues& values);
 
 }  // namespace forecast

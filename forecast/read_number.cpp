@@ -81,6 +81,7 @@ struct Scanned {
     std::int64_t int_digits = 0;         // significant digits before the point
     std::int64_t fraction_zeros = 0;     // zeros right after the point
     std::int64_t exponent = 0;           // saturated far beyond the double range
+    std::size_t end = 0;                 // bytes read, blanks included; 0 without digits
 };
 
 class Scanner {
@@ -95,7 +96,10 @@ public:
         SkipYenSign();
         ScanIntegerPart();
         ScanFraction();
-        if (out_.has_digits) ScanExponent();
+        if (out_.has_digits) {
+            ScanExponent();
+            out_.end = pos_;
+        }
         return std::move(out_);
     }
 
@@ -203,7 +207,7 @@ bool TooLarge(const Scanned& number) {
 // std::from_chars. Its grammar is ours for them as long as the text cannot
 // be mistaken for inf or nan and nothing after the number could continue it:
 // a grouping comma, an exponent in full-width digits, any non-ASCII form.
-std::optional<double> ReadPlainNumber(std::string_view text) {
+std::optional<NumberPrefix> ReadPlainNumber(std::string_view text) {
     const std::size_t start = SkipBlanks(text);
     const char* first = text.data() + start;
     const char* last = text.data() + text.size();
@@ -216,23 +220,28 @@ std::optional<double> ReadPlainNumber(std::string_view text) {
                         static_cast<unsigned char>(*end) >= 0x80)) {
         return std::nullopt;
     }
-    return value + 0.0;  // + 0.0 turns -0 into 0
+    // + 0.0 turns -0 into 0
+    return NumberPrefix{value + 0.0, static_cast<std::size_t>(end - text.data())};
 }
 
 }  // namespace
 
-std::optional<double> ReadNumber(std::string_view text) {
-    if (const std::optional<double> plain = ReadPlainNumber(text)) return plain;
+NumberPrefix ReadNumberPrefix(std::string_view text) {
+    if (const std::optional<NumberPrefix> plain = ReadPlainNumber(text)) return *plain;
     const Scanned number = Scanner(text).Scan();
-    if (!number.has_digits) return 0.0;
+    if (!number.has_digits) return {0.0, 0};
     double value = 0.0;
     const char* first = number.ascii.data();
     const auto [end, error] = std::from_chars(first, first + number.ascii.size(), value);
     if (error == std::errc::result_out_of_range) {
-        if (TooLarge(number)) return std::nullopt;
-        return 0.0;
+        if (TooLarge(number)) return {std::nullopt, number.end};
+        return {0.0, number.end};
     }
-    return (number.negative ? -value : value) + 0.0;  // + 0.0 turns -0 into 0
+    return {(number.negative ? -value : value) + 0.0, number.end};  // + 0.0 turns -0 into 0
 }
+
+std::optional<double> ReadNumber(std::string_view text) { return ReadNumberPrefix(text).value; }
+
+bool IsBlank(std::string_view text) { return SkipBlanks(text) == text.size(); }
 
 }  // namespace forecast

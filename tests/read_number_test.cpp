@@ -217,3 +217,39 @@ TEST(FormatNumber, ReadsBackToTheSameValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the number ends decides whether a price file's cell is a number alone.
+TEST(ReadNumberPrefix, EndsWhereTheNumberEnds) {
+    struct PrefixCase {
+        const char* text;
+        std::size_t end;
+    };
+    const PrefixCase cases[] = {
+        {"", 0},          {"abc", 0},        {"-", 0},           {".", 0},
+        {"120", 3},       {" 120 ", 4},      {"12円", 2},        {"1,234,500", 9},
+        {"1,23", 1},      {"5.", 2},         {"1e", 1},          {"1e5", 3},
+        {"1.2M", 3},      {"¥1,200", 7},     {"－５", 6},        {"１２３", 9},
+        {"\u30001", 4},   {"1e400", 5},      {"1e-400", 6},      {"-0", 2},
+    };
+    for (const auto& [text, end] : cases) {
+        SCOPED_TRACE(text);
+        const forecast::NumberPrefix number = forecast::ReadNumberPrefix(text);
+        EXPECT_EQ(number.end, end);
+        EXPECT_EQ(number.value, forecast::ReadNumber(text));
+    }
+}
+
+TEST(IsBlank, OnlyTheBlanksTheReaderSkips) {
+    for (const char* blank : {"", " ", "\t\r\n", "\u3000", "\u00A0 "}) {
+        SCOPED_TRACE(blank);
+        EXPECT_TRUE(forecast::IsBlank(blank));
+    }
+    for (const char* text : {"x", " 0", "\u3001", "円"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(forecast::IsBlank(text));
+    }
+}
+
+}  // namespace
