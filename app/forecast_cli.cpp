@@ -1,24 +1,34 @@
-// Runs the forecast engine on six entries given on the command line.
+// Runs the forecast engine on six entries given on the command line, or
+// backtests it on a price file.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "backtest.h"
 #include "forecast.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: yotsubane-forecast [--explain] [--] CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
+    "       yotsubane-forecast --backtest FILE\n"
     "       yotsubane-forecast -h | --help | --version\n"
     "\n"
     "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
     "entries rewritten as plain numbers, tab-separated, then the verdict.\n"
     "--explain adds a line for each rule that held: its number, weight and meaning.\n"
     "-- ends the options, for entries that begin with a dash.\n"
-    "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage.\n";
+    "--backtest forecasts every day of a daily price file (CSV, tab- or\n"
+    "semicolon-separated; UTF-8 or Shift_JIS; FILE - for standard input) and\n"
+    "counts how often each verdict was followed by a rise or a fall.\n"
+    "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
+    "3 a price file that cannot be read or used.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -42,6 +52,41 @@ std::string RuleLines(const forecast::HeldRules& rules) {
     return lines;
 }
 
+// The whole file, or nullopt with errno set.
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    if (file != stdin) std::fclose(file);
+    errno = error;
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+int Backtest(const std::string& path) {
+    const std::string name = path == "-" ? "standard input" : path;
+    const std::optional<std::string> bytes = ReadFile(path);
+    if (!bytes) {
+        std::fprintf(stderr, "yotsubane-forecast: %s: cannot be read: %s\n", name.c_str(), std::strerror(errno));
+        return 3;
+    }
+    try {
+        const std::string out =
+            backtest::FormatReport(backtest::RunBacktest(backtest::ReadPriceFile(backtest::DecodeText(*bytes))));
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    } catch (const backtest::PriceFileError& error) {
+        const std::string where = error.line() > 0 ? name + ":" + std::to_string(error.line()) : name;
+        std::fprintf(stderr, "yotsubane-forecast: %s: %s\n", where.c_str(), error.what());
+        return 3;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +98,9 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "--version") {
         std::puts("yotsubane-forecast " YOTSUBANE_VERSION);
         return 0;
+    }
+    if (!args.empty() && args[0] == "--backtest") {
+        return args.size() == 2 ? Backtest(std::string(args[1])) : Usage();
     }
     bool explain = false;
     std::size_t first = 0;

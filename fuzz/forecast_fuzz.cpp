@@ -4,7 +4,11 @@
 // - a rewritten entry reads back to the value it was written from, and an
 //   entry left as typed is one too large to hold;
 // - a verdict is given exactly when every entry could be held, and nothing
-//   written ever says inf or nan.
+//   written ever says inf or nan;
+// - the forecast in two halves (RuleValue, ForecastFromValues) is RunForecast;
+// - a number ends where the reader says: its beginning alone reads the same;
+// - a price file either fails with a PriceFileError or gives trading days in
+//   strictly rising date order whose closes read as recorded.
 
 #include <algorithm>
 #include <array>
@@ -16,7 +20,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "backtest.h"
 #include "forecast.h"
 
 namespace {
@@ -37,6 +43,26 @@ void CheckFormatReadsBack(double value) {
     Require(back.has_value() && *back == value);
 }
 
+// RuleValue then ForecastFromValues give what RunForecast gives.
+void CheckHalvesAgree(const forecast::ForecastEntries& typed, const forecast::ForecastResult& whole) {
+    forecast::EntryValues values{};
+    bool held = true;
+    for (std::size_t day = 0; day < forecast::kDays; ++day) {
+        const std::optional<double> close = forecast::RuleValue(typed.owarine[day]);
+        const std::optional<double> volume = forecast::RuleValue(typed.dekidaka[day]);
+        held = held && close && volume;
+        values.closes[day] = close.value_or(0.0);
+        values.volumes[day] = volume.value_or(0.0);
+    }
+    if (!held) {
+        Require(!whole.has_verdict);
+        return;
+    }
+    const forecast::ForecastResult halves = forecast::ForecastFromValues(values);
+    Require(halves.text == whole.text && halves.has_verdict == whole.has_verdict &&
+            halves.rules.held == whole.rules.held);
+}
+
 void CheckForecast(std::string_view data) {
     forecast::ForecastEntries entries;
     std::array<std::string*, 6> boxes{};
@@ -52,6 +78,7 @@ void CheckForecast(std::string_view data) {
     }
     const forecast::ForecastEntries typed = entries;
     const forecast::ForecastResult result = forecast::RunForecast(entries);
+    CheckHalvesAgree(typed, result);
 
     bool all_held = true;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -77,6 +104,28 @@ void CheckForecast(std::string_view data) {
     }
 }
 
+void CheckNumberEnd(std::string_view text) {
+    const forecast::NumberPrefix number = forecast::ReadNumberPrefix(text);
+    Require(number.end <= text.size());
+    if (number.end == 0) return;
+    const forecast::NumberPrefix beginning = forecast::ReadNumberPrefix(text.substr(0, number.end));
+    Require(beginning.end == number.end && beginning.value == number.value);
+}
+
+void CheckPriceFile(std::string_view data) {
+    std::vector<backtest::TradingDay> days;
+    try {
+        days = backtest::ReadPriceFile(backtest::DecodeText(std::string(data)));
+    } catch (const backtest::PriceFileError&) {
+        return;
+    }
+    Require(days.size() >= 4);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        Require(i == 0 || days[i - 1].date < days[i].date);
+        Require(forecast::ReadNumber(days[i].close) == days[i].close_value);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<double> whole = forecast::ReadNumber(text);
     Require(!whole || std::isfinite(*whole));
+    CheckNumberEnd(text);
     CheckForecast(text);
+    CheckPriceFile(text);
     return 0;
 }

@@ -13,6 +13,8 @@ packages=(
     desktop-file-utils appstream
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi
     pkg-config libxcb1-dev weston qt6-wayland
+    # real daily prices for the backtest's test
+    r-cran-timeseries
 )
 
 missing=()

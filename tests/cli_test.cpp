@@ -148,6 +148,8 @@ TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
         {"--version", "1", "2", "3", "4", "5", "6"},
         {"--explain"},
         {"--", "1", "2", "3", "4", "5"},
+        {"--backtest"},
+        {"--backtest", "a.csv", "b.csv"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(Joined(args));
