@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 id=example.yotsubane.Yotsubane
 share=$prefix/share
 
-for file in bin/yotsubane bin/yotsubane-forecast lib/yotsubane/yotsubane-panel.so \
+for file in bin/yotsubane bin/yotsubane-forecast lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/yotsubane/yotsubane-panel.so \
             share/icons/hicolor/32x32/apps/$id.png share/icons/hicolor/64x64/apps/$id.png \
             share/icons/hicolor/128x128/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg; do
     [[ -s $prefix/$file ]] || { echo "not installed: $file"; exit 1; }
