@@ -15,6 +15,8 @@ packages=(
     pkg-config libxcb1-dev weston qt6-wayland
     # real daily prices for the backtest's test
     r-cran-timeseries
+    # the Debian package: its dependencies, its checks, a clean system to try it in
+    dpkg-dev lintian debootstrap
 )
 
 missing=()
