@@ -10,42 +10,48 @@
 #include "browser_panel.h"
 #include "default_browser.h"
 #include "forecast.h"
+#include "forecast_click.h"
+#include "form1_design.h"
 #include "hand_cursor.h"
 #include "link_label.h"
 #include "title_bar.h"
 
 namespace {
 
-// The layout was drawn in twips; 15 twips make one pixel at 96 dots per inch,
-// and Qt scales device-independent pixels on denser screens.
-constexpr int Twips(int twips) { return twips / 15; }
+// The layout was drawn in twips; Qt scales device-independent pixels on
+// denser screens, so the rectangles are taken at 96 dots per inch.
+QRect Pixels(const form1::Twips& twips) {
+    return {form1::ToPixels(twips.left, 96), form1::ToPixels(twips.top, 96),
+            form1::ToPixels(twips.width, 96), form1::ToPixels(twips.height, 96)};
+}
 
-QRect TwipsRect(int left, int top, int width, int height) {
-    return {Twips(left), Twips(top), Twips(width), Twips(height)};
+QColor FromColour(form1::Colour bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+Qt::Alignment FromAlign(form1::Align align) {
+    switch (align) {
+        case form1::Align::kLeft: return Qt::AlignLeft;
+        case form1::Align::kCenter: return Qt::AlignHCenter;
+        case form1::Align::kRight: return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
 }
 
 // "ＭＳ Ｐゴシック" where it exists, else a gothic with the same metrics, so the
 // captions fit the layout as drawn.
 QFont Gothic(int points) {
     QFont font;
-    font.setFamilies({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "IPAexGothic",
-                      "Noto Sans CJK JP", "Droid Sans Fallback"});
+    font.setFamilies({QString::fromUtf8(form1::kLinkFontFamily.data(), form1::kLinkFontFamily.size()),
+                      "MS PGothic", "IPAPGothic", "IPAexGothic", "Noto Sans CJK JP", "Droid Sans Fallback"});
     font.setPointSize(points);
     return font;
 }
 
-const QColor kNavy(0, 0, 64);
-const QColor kLinkBlue(0, 0, 255);
-
-constexpr int kRowStep = 420;  // twips between the rows of today, yesterday, the day before
-const std::array<QString, 3> kDayNames = {"今日", "昨日", "一昨日"};
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString Indexed(const char* name, std::size_t day) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(day);
-}
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Wayland leaves the frame to the program, and Qt's own frame there offers
@@ -62,17 +68,10 @@ QIcon WindowIcon() {
     return icon;
 }
 
-// One line per rule that held, with its weight, for the verdict's tool tip.
-QString RulesThatHeld(const forecast::HeldRules& rules) {
-    QStringList lines;
-    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
-        if (!rules.held[static_cast<std::size_t>(rule - 1)]) continue;
-        lines.append(QStringLiteral("規則%1　%2　%3")
-                         .arg(rule)
-                         .arg(forecast::RuleWeight(rule) > 0 ? "+1" : "-1")
-                         .arg(FromUtf8(forecast::RuleDescription(rule))));
-    }
-    return lines.isEmpty() ? QStringLiteral("当てはまる規則はありません") : lines.join('\n');
+void SetColour(QWidget* widget, QPalette::ColorRole role, form1::Colour colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, FromColour(colour));
+    widget->setPalette(palette);
 }
 
 }  // namespace
@@ -82,31 +81,26 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       siteRoot_(siteRoot) {
     SetUpFrame();
-    予想 = AddLabel("予想", {}, TwipsRect(495, 540, 3825, 180), Qt::AlignHCenter);
-    ShowMessage("終値と出来高を入力し、予測ボタンを押してください");
-    Label2 = AddLabel("Label2", "終値", TwipsRect(1170, 1260, 1065, 225), Qt::AlignHCenter);
-    Label5 = AddLabel("Label5", "出来高", TwipsRect(2955, 1260, 750, 225), Qt::AlignHCenter);
-    AddEntryRows();
-
-    yosoku = new QPushButton("予測", client_);
-    yosoku->setObjectName("yosoku");
-    yosoku->setGeometry(TwipsRect(2640, 3060, 1590, 330));
-    yosoku->setAutoDefault(false);  // never the default button: Enter in an entry does nothing
-    yosoku->installEventFilter(this);
-
-    AddHomePageLink();
-
-    Web = new BrowserPanel(client_);
-    Web->setObjectName("Web");
-    Web->setGeometry(TwipsRect(4545, 180, 2625, 4065));
-
-    for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        setTabOrder(owarine[day], dekidaka[day]);
-        if (day + 1 < forecast::kDays) setTabOrder(dekidaka[day], owarine[day + 1]);
+    QWidget* previous = nullptr;
+    for (const form1::Control& control : form1::kControls) {
+        QWidget* widget = AddControl(control);
+        widget->setObjectName(FromUtf8(control.name));
+        widget->setGeometry(Pixels(control.rect));
+        if (!control.accessible_name.empty()) widget->setAccessibleName(FromUtf8(control.accessible_name));
+        // Labels never take the focus; the others follow the drawn order.
+        if (widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous != nullptr) setTabOrder(previous, widget);
+        previous = widget;
     }
-    setTabOrder(dekidaka[2], yosoku);
-    setTabOrder(yosoku, Label3);
-    setTabOrder(Label3, Web);
+    for (std::size_t day = 0; day < forecast::kDays; ++day) {
+        owarine[day] = findChild<QLineEdit*>(Indexed("owarine", day));
+        dekidaka[day] = findChild<QLineEdit*>(Indexed("dekidaka", day));
+        Label1[day] = findChild<QLabel*>(Indexed("Label1", day));
+    }
+    Label2 = findChild<QLabel*>("Label2");
+    Label5 = findChild<QLabel*>("Label5");
+    予想 = findChild<QLabel*>("予想");
+    ShowMessage(FromUtf8(form1::kPrompt));
     owarine[0]->setFocus();
 
     connect(yosoku, &QPushButton::clicked, this, &Form1::yosoku_Click);
@@ -116,9 +110,9 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
 
 void Form1::SetUpFrame() {
     setObjectName("Form1");
-    setWindowTitle("株価予想ソフト　ヨツバネ　Ver0.11");
+    setWindowTitle(FromUtf8(form1::kCaption));
     setWindowIcon(WindowIcon());
-    const QSize clientSize(Twips(7335), Twips(4470));
+    const QSize clientSize = Pixels(form1::kClientArea).size();
     if (DrawsItsOwnFrame()) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         setFixedSize(clientSize + QSize(0, TitleBar::kHeight));
@@ -130,70 +124,59 @@ void Form1::SetUpFrame() {
         client_ = this;
     }
     setFont(Gothic(9));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kNavy);
-    colours.setColor(QPalette::WindowText, Qt::white);
-    setPalette(colours);
+    SetColour(this, QPalette::Window, form1::kBackground);
+    SetColour(this, QPalette::WindowText, form1::kWhite);
     setAutoFillBackground(true);
 }
 
-// Today, yesterday and the day before: a day name, a close and a volume each.
-void Form1::AddEntryRows() {
-    for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        const int top = 1575 + kRowStep * static_cast<int>(day);
-        Label1[day] = AddLabel(Indexed("Label1", day), kDayNames[day],
-                               TwipsRect(270, top + 90, 750, 330), Qt::AlignRight);
-        owarine[day] = AddEntry(Indexed("owarine", day), kDayNames[day] + "の終値",
-                                TwipsRect(1065, top, 1485, 330));
-        dekidaka[day] = AddEntry(Indexed("dekidaka", day), kDayNames[day] + "の出来高",
-                                 TwipsRect(2640, top, 1590, 330));
+QWidget* Form1::AddControl(const form1::Control& control) {
+    switch (control.kind) {
+        case form1::Kind::kLabel: return AddLabel(control);
+        case form1::Kind::kTextBox: return AddEntry(control);
+        case form1::Kind::kCommandButton:
+            yosoku = new QPushButton(FromUtf8(control.caption), client_);
+            yosoku->setAutoDefault(false);  // never the default button: Enter in an entry does nothing
+            yosoku->installEventFilter(this);
+            return yosoku;
+        case form1::Kind::kLink: return AddHomePageLink(control);
+        case form1::Kind::kWebBrowser: Web = new BrowserPanel(client_); return Web;
     }
-    QPalette white = owarine[0]->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    owarine[0]->setPalette(white);
+    return nullptr;
 }
 
-void Form1::AddHomePageLink() {
+QWidget* Form1::AddHomePageLink(const form1::Control& control) {
     Label3 = new LinkLabel(siteRoot_.toString(), client_);
-    Label3->setObjectName("Label3");
-    Label3->setGeometry(TwipsRect(135, 3825, 4650, 375));
-    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont font = Gothic(12);
+    Label3->setAlignment(FromAlign(control.align) | Qt::AlignTop);
+    QFont font = Gothic(form1::kLinkFontPoints);
     font.setUnderline(true);
     Label3->setFont(font);
-    QPalette blue = Label3->palette();
-    blue.setColor(QPalette::WindowText, kLinkBlue);
-    Label3->setPalette(blue);
-    Label3->setToolTip("ホームページを開きます");
-    Label3->setAccessibleDescription("ホームページを開きます");
+    SetColour(Label3, QPalette::WindowText, control.text_colour);
+    Label3->setToolTip(FromUtf8(form1::kLinkToolTip));
+    Label3->setAccessibleDescription(FromUtf8(form1::kLinkToolTip));
     Label3->setCursor(PointingHandCursor());
+    return Label3;
 }
 
-QLabel* Form1::AddLabel(const QString& name, const QString& caption, const QRect& geometry,
-                        Qt::Alignment alignment) {
-    auto* label = new QLabel(caption, client_);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment | Qt::AlignTop);
+QWidget* Form1::AddLabel(const form1::Control& control) {
+    auto* label = new QLabel(FromUtf8(control.caption), client_);
+    label->setAlignment(FromAlign(control.align) | Qt::AlignTop);
+    SetColour(label, QPalette::WindowText, control.text_colour);
     return label;
 }
 
-QLineEdit* Form1::AddEntry(const QString& name, const QString& accessibleName,
-                           const QRect& geometry) {
+QWidget* Form1::AddEntry(const form1::Control& control) {
     auto* entry = new QLineEdit(client_);
-    entry->setObjectName(name);
-    entry->setAccessibleName(accessibleName);
-    entry->setGeometry(geometry);
     entry->setAlignment(Qt::AlignCenter);
     // QLineEdit would otherwise cut what is typed or pasted at 32767 characters.
     entry->setMaxLength(std::numeric_limits<int>::max());
+    if (control.background == form1::Background::kWhite) SetColour(entry, QPalette::Base, form1::kWhite);
     return entry;
 }
 
 // A rewritten entry shows its beginning, where a long number's digits are.
-void Form1::ShowRewritten(QLineEdit* entry, const std::string& typed, const std::string& rewritten) {
-    if (rewritten == typed) return;
-    entry->setText(FromUtf8(rewritten));
+void Form1::ShowRewritten(QLineEdit* entry, const std::optional<std::string>& rewritten) {
+    if (!rewritten) return;
+    entry->setText(FromUtf8(*rewritten));
     entry->setCursorPosition(0);
 }
 
@@ -222,24 +205,21 @@ void Form1::Form1_Load() {
 }
 
 void Form1::yosoku_Click() {
-    forecast::ForecastEntries entries;
+    std::array<std::string, 6> entries;
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        entries.owarine[day] = owarine[day]->text().toStdString();
-        entries.dekidaka[day] = dekidaka[day]->text().toStdString();
+        entries[2 * day] = owarine[day]->text().toStdString();
+        entries[2 * day + 1] = dekidaka[day]->text().toStdString();
     }
-    const forecast::ForecastEntries typed = entries;
-    const forecast::ForecastResult result = forecast::RunForecast(entries);
-
+    const ForecastClick click = OnForecastClick(entries);
     // An entry the engine left as it was keeps its exact text, undo history
     // and cursor.
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        ShowRewritten(owarine[day], typed.owarine[day], entries.owarine[day]);
-        ShowRewritten(dekidaka[day], typed.dekidaka[day], entries.dekidaka[day]);
+        ShowRewritten(owarine[day], click.rewritten[2 * day]);
+        ShowRewritten(dekidaka[day], click.rewritten[2 * day + 1]);
     }
-    ShowMessage(FromUtf8(result.text));
-    const QString why = result.has_verdict ? RulesThatHeld(result.rules) : QString();
-    予想->setToolTip(why);
-    予想->setAccessibleDescription(why);
+    ShowMessage(FromUtf8(click.verdict));
+    予想->setToolTip(FromUtf8(click.why));
+    予想->setAccessibleDescription(FromUtf8(click.why));
 }
 
 void Form1::Label3_Click() {

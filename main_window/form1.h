@@ -3,13 +3,18 @@
 // The one window of ヨツバネ: six entries for the closing prices and volumes
 // of the last three trading days, the 予測 button, the line that shows the
 // verdict, the link to the publisher's home page and the advertisement panel.
-// Positions come from a layout drawn in twips; the window does no arithmetic
-// of its own and leaves the forecast to the engine.
+// It is built from the window's design (form1_design.h) and does no arithmetic
+// of its own: a click on 予測 goes to OnForecastClick.
 
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <string>
+
+namespace form1 {
+struct Control;
+}
 
 class BrowserPanel;
 class LinkLabel;
@@ -30,13 +35,12 @@ protected:
 
 private:
     void SetUpFrame();
-    void AddEntryRows();
-    void AddHomePageLink();
-    QLabel* AddLabel(const QString& name, const QString& caption, const QRect& geometry,
-                     Qt::Alignment alignment);
-    QLineEdit* AddEntry(const QString& name, const QString& accessibleName, const QRect& geometry);
+    QWidget* AddControl(const form1::Control& control);
+    QWidget* AddLabel(const form1::Control& control);
+    QWidget* AddEntry(const form1::Control& control);
+    QWidget* AddHomePageLink(const form1::Control& control);
     void ShowMessage(const QString& text);
-    static void ShowRewritten(QLineEdit* entry, const std::string& typed, const std::string& rewritten);
+    static void ShowRewritten(QLineEdit* entry, const std::optional<std::string>& rewritten);
 
     void Form1_Load();
     void yosoku_Click();
