@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backtest.h"
+#include "console.h"
 #include "forecast.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr const char* kUsage =
     "3 a price file that cannot be read or used.\n";
 
 int Usage() {
-    std::fputs(kUsage, stderr);
+    Write(stderr, kUsage);
     return 2;
 }
 
@@ -72,17 +73,17 @@ int Backtest(const std::string& path) {
     const std::string name = path == "-" ? "standard input" : path;
     const std::optional<std::string> bytes = ReadFile(path);
     if (!bytes) {
-        std::fprintf(stderr, "yotsubane-forecast: %s: cannot be read: %s\n", name.c_str(), std::strerror(errno));
+        Write(stderr, "yotsubane-forecast: " + name + ": cannot be read: " + std::strerror(errno) + "\n");
         return 3;
     }
     try {
         const std::string out =
             backtest::FormatReport(backtest::RunBacktest(backtest::ReadPriceFile(backtest::DecodeText(*bytes))));
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        Write(stdout, out);
         return 0;
     } catch (const backtest::PriceFileError& error) {
         const std::string where = error.line() > 0 ? name + ":" + std::to_string(error.line()) : name;
-        std::fprintf(stderr, "yotsubane-forecast: %s: %s\n", where.c_str(), error.what());
+        Write(stderr, "yotsubane-forecast: " + where + ": " + error.what() + "\n");
         return 3;
     }
 }
@@ -90,13 +91,14 @@ int Backtest(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
+    const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        std::fputs(kUsage, stdout);
+        Write(stdout, kUsage);
         return 0;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::puts("yotsubane-forecast " YOTSUBANE_VERSION);
+        Write(stdout, "yotsubane-forecast " YOTSUBANE_VERSION "\n");
         return 0;
     }
     if (!args.empty() && args[0] == "--backtest") {
@@ -126,6 +128,6 @@ int main(int argc, char** argv) {
     }
     out.append(result.text) += '\n';
     if (explain) out += RuleLines(result.rules);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    Write(stdout, out);
     return result.has_verdict ? 0 : 1;
 }

@@ -1,4 +1,8 @@
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 
@@ -42,6 +46,24 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+#ifdef _WIN32
+
+// Code page 932 through the system's converter, by way of UTF-16.
+std::string FromShiftJis(const std::string& bytes) {
+    const auto fail = [] { return PriceFileError(0, "the file is neither UTF-8 nor Shift_JIS"); };
+    const int length = static_cast<int>(bytes.size());
+    const int wide_size = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (wide_size == 0) throw fail();
+    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+    MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), wide_size);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+#else
+
 std::string FromShiftJis(const std::string& bytes) {
     const iconv_t converter = iconv_open("UTF-8", "CP932");
     if (converter == reinterpret_cast<iconv_t>(-1)) {
@@ -67,6 +89,8 @@ std::string FromShiftJis(const std::string& bytes) {
     out.resize(written);
     return out;
 }
+
+#endif
 
 }  // namespace
 

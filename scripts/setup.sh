@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what ヨツバネ needs from Debian's packages, then configures and
-# builds it in ./build. Safe to run again: installed packages are skipped.
+# builds it in ./build, and its Windows programs in ./build-windows. Safe to run again: installed packages are skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,8 @@ packages=(
     r-cran-timeseries
     # the Debian package: its dependencies, its checks, a clean system to try it in
     dpkg-dev lintian debootstrap
+    # the Windows programs, cross-built and tested under Wine
+    g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
 )
 
 missing=()
@@ -36,3 +38,6 @@ fi
 # clang builds everything so that the libFuzzer harness is part of the same build.
 cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build -j2
+# The Windows programs, whose tests the Linux build's run too.
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build-windows -j2

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
-
 extern char** environ;
+#endif
 
 namespace {
 
@@ -17,6 +21,76 @@ struct Outcome {
     std::string err;
     int status = -1;
 };
+
+#ifdef _WIN32
+
+std::wstring Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+// Quoted so that CommandLineToArgvW gives the argument back as it was.
+std::wstring Quoted(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::string ReadAll(HANDLE pipe) {
+    std::string text;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+    CloseHandle(pipe);
+    return text;
+}
+
+// The arguments go to the program as UTF-16, as Windows hands them over.
+Outcome RunForecastCommand(const std::vector<std::string>& args) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out_read, out_write, err_read, err_write;
+    EXPECT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 1 << 20));
+    EXPECT_TRUE(CreatePipe(&err_read, &err_write, &inherit, 1 << 20));
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out_write;
+    startup.hStdError = err_write;
+    std::wstring command = Quoted(Wide(YOTSUBANE_FORECAST_PATH));
+    for (const std::string& arg : args) command += L" " + Quoted(Wide(arg));
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process));
+    CloseHandle(out_write);
+    CloseHandle(err_write);
+    Outcome outcome;
+    outcome.out = ReadAll(out_read);
+    outcome.err = ReadAll(err_read);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    outcome.status = static_cast<int>(status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return outcome;
+}
+
+#else
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -54,6 +128,8 @@ Outcome RunForecastCommand(const std::vector<std::string>& args) {
     outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     return outcome;
 }
+
+#endif
 
 std::string Joined(const std::vector<std::string>& args) {
     std::string text;
