@@ -5,34 +5,18 @@
 #include <shellapi.h>
 #include <fcntl.h>
 #include <io.h>
+
+#include "wide_text.h"
 #endif
 
 #ifdef _WIN32
 
-namespace {
-
-std::string ToUtf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring ToUtf16(std::string_view text) {
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-    return out;
-}
-
-}  // namespace
 
 std::vector<std::string> Utf8Arguments(int, char**) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> result;
-    for (int i = 1; i < count; ++i) result.push_back(ToUtf8(arguments[i]));
+    for (int i = 1; i < count; ++i) result.push_back(Utf8(arguments[i]));
     LocalFree(arguments);
     return result;
 }
@@ -42,7 +26,7 @@ void Write(std::FILE* stream, std::string_view text) {
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         std::fflush(stream);
-        const std::wstring wide = ToUtf16(text);
+        const std::wstring wide = Utf16(text);
         DWORD written = 0;
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;

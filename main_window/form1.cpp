@@ -169,7 +169,7 @@ QWidget* Form1::AddEntry(const form1::Control& control) {
     entry->setAlignment(Qt::AlignCenter);
     // QLineEdit would otherwise cut what is typed or pasted at 32767 characters.
     entry->setMaxLength(std::numeric_limits<int>::max());
-    if (control.background == form1::Background::kWhite) SetColour(entry, QPalette::Base, form1::kWhite);
+    if (control.background == form1::Background::kWhiteFill) SetColour(entry, QPalette::Base, form1::kWhite);
     return entry;
 }
 

@@ -24,7 +24,7 @@ struct Twips {
     int left, top, width, height;
 };
 
-enum class Background { kTransparent, kWhite, kSystemWindow, kNone };
+enum class Background { kTransparent, kWhiteFill, kSystemWindow, kNone };
 
 struct Control {
     std::string_view name;
@@ -53,7 +53,7 @@ inline constexpr int kLinkFontPoints = 12;
 inline constexpr int kLinkFontCharset = 128;  // Shift_JIS
 
 inline constexpr std::array<Control, 15> kControls = {{
-    {"owarine(0)", Kind::kTextBox, "", {1065, 1575, 1485, 330}, Align::kCenter, 0, Background::kWhite, 0, "今日の終値"},
+    {"owarine(0)", Kind::kTextBox, "", {1065, 1575, 1485, 330}, Align::kCenter, 0, Background::kWhiteFill, 0, "今日の終値"},
     {"dekidaka(0)", Kind::kTextBox, "", {2640, 1575, 1590, 330}, Align::kCenter, 0, Background::kSystemWindow, 1, "今日の出来高"},
     {"owarine(1)", Kind::kTextBox, "", {1065, 1995, 1485, 330}, Align::kCenter, 0, Background::kSystemWindow, 2, "昨日の終値"},
     {"dekidaka(1)", Kind::kTextBox, "", {2640, 1995, 1590, 330}, Align::kCenter, 0, Background::kSystemWindow, 3, "昨日の出来高"},

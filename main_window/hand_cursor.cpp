@@ -1,5 +1,7 @@
 #include "hand_cursor.h"
 
+#include "hand_cursor_shape.h"
+
 #include <QBitmap>
 #include <QImage>
 #include <array>
@@ -7,34 +9,8 @@
 
 namespace {
 
-// '#' black, '.' white, anything else transparent. Rows left out are transparent.
-constexpr std::array<std::string_view, 23> kHand = {
-    "     ###",
-    "    #...#",
-    "    #...#",
-    "    #...#",
-    "    #...#",
-    "    #...####",
-    "    #...#...####",
-    "    #...#...#...#",
-    "    #...#...#...####",
-    "    #...#...#...#...#",
-    " ## #...#...#...#...#",
-    "#..##...#...#...#...#",
-    "#...#...............#",
-    "#...................#",
-    " #..................#",
-    " #..................#",
-    "  #.................#",
-    "  #................#",
-    "   #...............#",
-    "   #..............#",
-    "    #.............#",
-    "    #.............#",
-    "    ###############",
-};
-
-constexpr int kSize = 32;
+constexpr int kSize = hand_cursor::kSize;
+constexpr auto& kHand = hand_cursor::kShape;
 
 QBitmap Plane(bool (*isSet)(char)) {
     QImage image(kSize, kSize, QImage::Format_MonoLSB);
@@ -54,5 +30,5 @@ QBitmap Plane(bool (*isSet)(char)) {
 QCursor PointingHandCursor() {
     const QBitmap black = Plane([](char c) { return c == '#'; });
     const QBitmap opaque = Plane([](char c) { return c == '#' || c == '.'; });
-    return QCursor(black, opaque, 6, 0);
+    return QCursor(black, opaque, hand_cursor::kHotSpotX, hand_cursor::kHotSpotY);
 }

@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "wide_text.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,13 +25,6 @@ struct Outcome {
 };
 
 #ifdef _WIN32
-
-std::wstring Wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
 
 // Quoted so that CommandLineToArgvW gives the argument back as it was.
 std::wstring Quoted(const std::wstring& argument) {
@@ -71,8 +66,8 @@ Outcome RunForecastCommand(const std::vector<std::string>& args) {
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
-    std::wstring command = Quoted(Wide(YOTSUBANE_FORECAST_PATH));
-    for (const std::string& arg : args) command += L" " + Quoted(Wide(arg));
+    std::wstring command = Quoted(Utf16(YOTSUBANE_FORECAST_PATH));
+    for (const std::string& arg : args) command += L" " + Quoted(Utf16(arg));
     PROCESS_INFORMATION process{};
     EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                &startup, &process));

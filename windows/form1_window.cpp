@@ -1,0 +1,338 @@
+#include "form1_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "forecast_click.h"
+#include "resource_ids.h"
+#include "wide_text.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"Yotsubane.Form1";
+constexpr DWORD kFrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr int kFirstId = 100;  // clear of IDOK and IDCANCEL, which Enter and Escape send
+
+std::wstring TextOf(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::size_t IndexOf(std::string_view name) {
+    const auto found = std::find_if(form1::kControls.begin(), form1::kControls.end(),
+                                    [name](const form1::Control& control) { return control.name == name; });
+    return static_cast<std::size_t>(found - form1::kControls.begin());
+}
+
+const std::size_t kVerdict = IndexOf("予想");
+const std::size_t kButton = IndexOf("yosoku");
+const std::size_t kLink = IndexOf("Label3");
+const std::size_t kPanel = IndexOf("Web");
+const std::size_t kWhiteEntry = IndexOf("owarine(0)");
+
+// The six entries in keyboard order, as the design lists them first.
+constexpr std::size_t kEntries = 6;
+
+DWORD ControlStyle(const form1::Control& control) {
+    const DWORD align = control.align == form1::Align::kCenter  ? SS_CENTER
+                        : control.align == form1::Align::kRight ? SS_RIGHT
+                                                                : SS_LEFT;
+    switch (control.kind) {
+        case form1::Kind::kLabel: return align | SS_NOPREFIX;
+        case form1::Kind::kTextBox: return ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP;
+        case form1::Kind::kCommandButton: return BS_PUSHBUTTON | WS_TABSTOP;
+        case form1::Kind::kLink: return BS_OWNERDRAW | WS_TABSTOP;
+        case form1::Kind::kWebBrowser: return 0;
+    }
+    return 0;
+}
+
+const wchar_t* ControlClass(form1::Kind kind) {
+    switch (kind) {
+        case form1::Kind::kTextBox: return L"EDIT";
+        case form1::Kind::kCommandButton:
+        case form1::Kind::kLink: return L"BUTTON";
+        default: return L"STATIC";
+    }
+}
+
+}  // namespace
+
+Form1Window::Form1Window(std::wstring site_root, Form1Services services)
+    : site_root_(std::move(site_root)), services_(std::move(services)) {}
+
+Form1Window::~Form1Window() {
+    panel_.reset();
+    if (window_ != nullptr) DestroyWindow(window_);
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(message_font_), static_cast<HGDIOBJ>(link_font_),
+                           static_cast<HGDIOBJ>(navy_), static_cast<HGDIOBJ>(white_)}) {
+        if (object != nullptr) DeleteObject(object);
+    }
+}
+
+HWND Form1Window::Create(HINSTANCE instance, int show) {
+    navy_ = CreateSolidBrush(form1::kBackground);
+    white_ = CreateSolidBrush(form1::kWhite);
+    hand_ = LoadCursorW(instance, MAKEINTRESOURCEW(IDC_POINTING_HAND));
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = WindowProc;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_YOTSUBANE));
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hbrBackground = nullptr;  // painted on WM_ERASEBKGND with this window's own brush
+    window_class.lpszClassName = kClassName;
+    RegisterClassExW(&window_class);
+
+    const std::wstring caption = Utf16(form1::kCaption);
+    window_ = CreateWindowExW(0, kClassName, caption.c_str(), kFrameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (window_ == nullptr) return nullptr;
+    dpi_ = GetDpiForWindow(window_);
+    if (dpi_ == 0) dpi_ = 96;
+    MakeFonts();
+    CreateControls(instance);
+    LayOut();
+    Form1_Load();
+    ShowWindow(window_, show);
+    SetFocus(controls_[0]);
+    return window_;
+}
+
+void Form1Window::CreateControls(HINSTANCE instance) {
+    for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+        const form1::Control& control = form1::kControls[i];
+        if (control.kind == form1::Kind::kWebBrowser) continue;  // made by the panel factory in LayOut
+        const std::wstring caption =
+            control.caption == form1::kSiteRoot ? site_root_ : Utf16(control.caption);
+        const DWORD extra = control.kind == form1::Kind::kTextBox ? WS_EX_CLIENTEDGE : 0;
+        // Created in keyboard order: the dialog manager tabs in creation order.
+        controls_[i] = CreateWindowExW(extra, ControlClass(control.kind), caption.c_str(),
+                                       WS_CHILD | WS_VISIBLE | ControlStyle(control), 0, 0, 0, 0, window_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + i)), instance,
+                                       nullptr);
+        if (control.kind == form1::Kind::kTextBox) SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);
+    }
+    SetWindowSubclass(controls_[kLink], LinkProc, 1, reinterpret_cast<DWORD_PTR>(this));
+
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               window_, nullptr, instance, nullptr);
+    std::wstring tip = Utf16(form1::kLinkToolTip);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(controls_[kLink]);
+    tool.lpszText = tip.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Form1Window::MakeFonts() {
+    if (message_font_ != nullptr) DeleteObject(message_font_);
+    if (link_font_ != nullptr) DeleteObject(link_font_);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi_);
+    message_font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    LOGFONTW link{};
+    link.lfHeight = -MulDiv(form1::kLinkFontPoints, static_cast<int>(dpi_), 72);
+    link.lfWeight = FW_NORMAL;
+    link.lfUnderline = TRUE;
+    link.lfCharSet = static_cast<BYTE>(form1::kLinkFontCharset);
+    const std::wstring face = Utf16(form1::kLinkFontFamily);
+    face.copy(link.lfFaceName, LF_FACESIZE - 1);
+    link_font_ = CreateFontIndirectW(&link);
+}
+
+RECT Form1Window::Pixels(const form1::Twips& twips) const {
+    const int dpi = static_cast<int>(dpi_);
+    const int left = form1::ToPixels(twips.left, dpi);
+    const int top = form1::ToPixels(twips.top, dpi);
+    return {left, top, left + form1::ToPixels(twips.width, dpi), top + form1::ToPixels(twips.height, dpi)};
+}
+
+void Form1Window::LayOut() {
+    // The frame's size is measured rather than computed: where the system
+    // draws the frame at another DPI than the window's, the two differ.
+    const RECT client_area = Pixels({0, 0, form1::kClientArea.width, form1::kClientArea.height});
+    RECT outside;
+    RECT inside;
+    GetWindowRect(window_, &outside);
+    GetClientRect(window_, &inside);
+    const int frame_width = (outside.right - outside.left) - inside.right;
+    const int frame_height = (outside.bottom - outside.top) - inside.bottom;
+    SetWindowPos(window_, nullptr, 0, 0, client_area.right + frame_width, client_area.bottom + frame_height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+        const RECT rect = Pixels(form1::kControls[i].rect);
+        if (i == kPanel) {
+            if (panel_) {
+                panel_->Move(rect);
+            } else if (services_.panel) {
+                panel_ = services_.panel(window_, rect);
+            }
+            continue;
+        }
+        MoveWindow(controls_[i], rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        SendMessageW(controls_[i], WM_SETFONT,
+                     reinterpret_cast<WPARAM>(i == kLink ? link_font_ : message_font_), TRUE);
+    }
+    FitVerdictLine();
+}
+
+// The verdict line keeps its top-left corner and takes its text's size.
+void Form1Window::FitVerdictLine() {
+    const HWND line = controls_[kVerdict];
+    const std::wstring text = TextOf(line);
+    const HDC dc = GetDC(line);
+    const HGDIOBJ old = SelectObject(dc, message_font_);
+    RECT size{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(line, dc);
+    SetWindowPos(line, nullptr, 0, 0, size.right, size.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND Form1Window::Control(std::string_view name) const {
+    const std::size_t index = IndexOf(name);
+    return index < controls_.size() ? controls_[index] : nullptr;
+}
+
+bool Form1Window::PreTranslateMessage(MSG& message) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        const HWND focus = GetFocus();
+        if (focus == controls_[kButton] || focus == controls_[kLink]) {
+            const bool repeated = (message.lParam & (1 << 30)) != 0;
+            if (!repeated) SendMessageW(focus, BM_CLICK, 0, 0);
+            return true;
+        }
+    }
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+LRESULT CALLBACK Form1Window::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
+    }
+    auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    return self->OnMessage(message, wparam, lparam);
+}
+
+// Over the link the pointer is the hand; a double-click's second press is
+// not a second click.
+LRESULT CALLBACK Form1Window::LinkProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                       DWORD_PTR self) {
+    if (message == WM_SETCURSOR) {
+        SetCursor(reinterpret_cast<Form1Window*>(self)->hand_);
+        return TRUE;
+    }
+    if (message == WM_LBUTTONDBLCLK) return 0;
+    return DefSubclassProc(window, message, wparam, lparam);
+}
+
+HBRUSH Form1Window::StaticColours(HDC dc, HWND) {
+    SetTextColor(dc, form1::kWhite);
+    SetBkMode(dc, TRANSPARENT);
+    return navy_;
+}
+
+void Form1Window::DrawLink(const DRAWITEMSTRUCT& item) {
+    FillRect(item.hDC, &item.rcItem, navy_);
+    const std::wstring text = TextOf(item.hwndItem);
+    const HGDIOBJ old = SelectObject(item.hDC, link_font_);
+    SetTextColor(item.hDC, form1::kControls[kLink].text_colour);
+    SetBkMode(item.hDC, TRANSPARENT);
+    RECT rect = item.rcItem;
+    const UINT format = DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX;
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &rect, format);
+    if (item.itemState & ODS_FOCUS) {
+        RECT bounds = item.rcItem;
+        DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &bounds, format | DT_CALCRECT);
+        const int shift = (item.rcItem.right - item.rcItem.left - (bounds.right - bounds.left)) / 2;
+        OffsetRect(&bounds, shift, 0);
+        SetTextColor(item.hDC, form1::kWhite);
+        DrawFocusRect(item.hDC, &bounds);
+    }
+    SelectObject(item.hDC, old);
+}
+
+LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kFirstId + kButton) yosoku_Click();
+            if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kFirstId + kLink) Label3_Click();
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            return reinterpret_cast<LRESULT>(StaticColours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)));
+        case WM_CTLCOLOREDIT:
+            if (reinterpret_cast<HWND>(lparam) == controls_[kWhiteEntry]) {
+                SetBkColor(reinterpret_cast<HDC>(wparam), form1::kWhite);
+                return reinterpret_cast<LRESULT>(white_);
+            }
+            break;
+        case WM_ERASEBKGND: {
+            RECT client;
+            GetClientRect(window_, &client);
+            FillRect(reinterpret_cast<HDC>(wparam), &client, navy_);
+            return 1;
+        }
+        case WM_DRAWITEM:
+            DrawLink(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            return TRUE;
+        case WM_DPICHANGED: {
+            dpi_ = HIWORD(wparam);
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            MakeFonts();
+            LayOut();
+            return 0;
+        }
+        case WM_CLOSE:
+            DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            panel_.reset();
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+void Form1Window::Form1_Load() {
+    if (panel_) panel_->Navigate(site_root_ + L"koukoku.html");
+}
+
+void Form1Window::yosoku_Click() {
+    std::array<std::string, kEntries> entries;
+    for (std::size_t i = 0; i < kEntries; ++i) entries[i] = Utf8(TextOf(controls_[i]));
+    const ForecastClick click = OnForecastClick(entries);
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        if (click.rewritten[i]) SetWindowTextW(controls_[i], Utf16(*click.rewritten[i]).c_str());
+    }
+    SetWindowTextW(controls_[kVerdict], Utf16(click.verdict).c_str());
+    FitVerdictLine();
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Form1Window::Label3_Click() {
+    if (services_.open) services_.open(window_, site_root_);
+}
+
+int RunMessageLoop(Form1Window& window) {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (window.Handle() != nullptr && window.PreTranslateMessage(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}

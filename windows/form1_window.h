@@ -1,0 +1,77 @@
+#pragma once
+
+// The one window on Windows: the design of form1_design.h realised with
+// native controls, laid out in pixels at the window's DPI and again when it
+// changes. A click on 予測 goes to OnForecastClick; the link asks the shell
+// to open the home page; the panel shows the advertisement page.
+
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "form1_design.h"
+#include "panel.h"
+
+struct Form1Services {
+    // Hands an address to the default browser; the program uses ShellExecuteW.
+    std::function<void(HWND owner, const std::wstring& address)> open;
+    PanelFactory panel;
+};
+
+class Form1Window {
+public:
+    Form1Window(std::wstring site_root, Form1Services services);
+    ~Form1Window();
+    Form1Window(const Form1Window&) = delete;
+    Form1Window& operator=(const Form1Window&) = delete;
+
+    // Creates the window and its controls, raises Load, and shows it.
+    HWND Create(HINSTANCE instance, int show);
+
+    // For every message of the loop: Enter on a focused button presses it,
+    // then the dialog manager's keyboard navigation. True when handled.
+    bool PreTranslateMessage(MSG& message);
+
+    HWND Handle() const { return window_; }
+    // A control by its name in the design ("owarine(0)", "yosoku", …).
+    HWND Control(std::string_view name) const;
+    UINT Dpi() const { return dpi_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK LinkProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                     DWORD_PTR self);
+    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+    void CreateControls(HINSTANCE instance);
+    void MakeFonts();
+    void LayOut();
+    RECT Pixels(const form1::Twips& twips) const;
+    void FitVerdictLine();
+    void DrawLink(const DRAWITEMSTRUCT& item);
+    HBRUSH StaticColours(HDC dc, HWND control);
+
+    void Form1_Load();
+    void yosoku_Click();
+    void Label3_Click();
+
+    std::wstring site_root_;
+    Form1Services services_;
+    HWND window_ = nullptr;
+    std::array<HWND, form1::kControls.size()> controls_{};
+    std::unique_ptr<Panel> panel_;
+    HWND tooltip_ = nullptr;
+    HCURSOR hand_ = nullptr;
+    UINT dpi_ = 96;
+    HFONT message_font_ = nullptr;
+    HFONT link_font_ = nullptr;
+    HBRUSH navy_ = nullptr;
+    HBRUSH white_ = nullptr;
+};
+
+// Runs the window's messages until it is closed; returns the exit status.
+int RunMessageLoop(Form1Window& window);

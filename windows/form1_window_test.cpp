@@ -1,0 +1,363 @@
+// The Windows window, created in this process and inspected through the
+// Win32 API as a table of cases: every control's class, text and rectangle
+// at 96 and 144 dots per inch, the frame's styles, the keyboard order, the
+// colours, typing and clicking, the link and the panel; and the real
+// program, closed through WM_CLOSE. Runs under Wine on an X display.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "form1_design.h"
+#include "form1_window.h"
+#include "resource_ids.h"
+#include "wide_text.h"
+
+namespace {
+
+const std::wstring kRoot = L"http://127.0.0.1:9/";
+
+std::wstring TextOf(HWND control) {
+    wchar_t text[512] = {};
+    GetWindowTextW(control, text, 512);
+    return text;
+}
+
+std::wstring ClassOf(HWND control) {
+    wchar_t name[64] = {};
+    GetClassNameW(control, name, 64);
+    return name;
+}
+
+RECT InParent(HWND control) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// A panel that records what it is asked to show.
+struct StandInPanel : Panel {
+    std::vector<std::wstring>* shown;
+    explicit StandInPanel(std::vector<std::wstring>* addresses) : shown(addresses) {}
+    void Navigate(const std::wstring& address) override { shown->push_back(address); }
+    void Move(const RECT&) override {}
+};
+
+class Form1WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Open(/*with_panel=*/false); }
+
+    void Open(bool with_panel) {
+        window_.reset();
+        Form1Services services;
+        services.open = [this](HWND, const std::wstring& address) { opened_.push_back(address); };
+        if (with_panel) {
+            services.panel = [this](HWND, const RECT&) { return std::make_unique<StandInPanel>(&shown_); };
+        } else {
+            services.panel = [](HWND, const RECT&) { return std::unique_ptr<Panel>(); };  // creation fails
+        }
+        window_ = std::make_unique<Form1Window>(kRoot, std::move(services));
+        ASSERT_NE(window_->Create(GetModuleHandleW(nullptr), SW_SHOW), nullptr);
+        Pump();
+    }
+
+    void Pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (window_->PreTranslateMessage(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    // A key as the message loop gets it: through the window's own handling first.
+    void Press(HWND target, WPARAM key) {
+        MSG down{target, WM_KEYDOWN, key, 1, 0, {}};
+        if (!window_->PreTranslateMessage(down)) {
+            TranslateMessage(&down);
+            DispatchMessageW(&down);
+        }
+        MSG up{target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001), 0, {}};
+        if (!window_->PreTranslateMessage(up)) DispatchMessageW(&up);
+        Pump();
+    }
+
+    HWND Control(const char* name) { return window_->Control(name); }
+
+    void Type(const std::vector<std::wstring>& texts) {
+        const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+        for (std::size_t i = 0; i < texts.size(); ++i) SetWindowTextW(Control(boxes[i]), texts[i].c_str());
+    }
+
+    std::unique_ptr<Form1Window> window_;
+    std::vector<std::wstring> opened_;
+    std::vector<std::wstring> shown_;
+};
+
+TEST_F(Form1WindowTest, EveryControlAsDrawnAt96And144Dpi) {
+    for (const UINT dpi : {96U, 144U}) {
+        if (dpi != window_->Dpi()) {
+            RECT where;
+            GetWindowRect(window_->Handle(), &where);
+            SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&where));
+        }
+        RECT client;
+        GetClientRect(window_->Handle(), &client);
+        EXPECT_EQ(client.right, form1::ToPixels(7335, static_cast<int>(dpi)));
+        EXPECT_EQ(client.bottom, form1::ToPixels(4470, static_cast<int>(dpi)));
+        for (const form1::Control& control : form1::kControls) {
+            if (control.kind == form1::Kind::kWebBrowser) continue;  // no panel: its creation failed
+            SCOPED_TRACE(std::string(control.name) + " at " + std::to_string(dpi) + " dpi");
+            const HWND handle = window_->Control(control.name);
+            ASSERT_NE(handle, nullptr);
+            const wchar_t* expected_class = control.kind == form1::Kind::kTextBox ? L"Edit"
+                                            : control.kind == form1::Kind::kLabel ? L"Static"
+                                                                                  : L"Button";
+            EXPECT_EQ(_wcsicmp(ClassOf(handle).c_str(), expected_class), 0) << ClassOf(handle).size();
+            const std::wstring caption = control.caption == form1::kSiteRoot ? kRoot : Utf16(control.caption);
+            EXPECT_TRUE(TextOf(handle) == caption);
+            const RECT rect = InParent(handle);
+            EXPECT_EQ(rect.left, form1::ToPixels(control.rect.left, static_cast<int>(dpi)));
+            EXPECT_EQ(rect.top, form1::ToPixels(control.rect.top, static_cast<int>(dpi)));
+            if (control.name == "予想") continue;  // sized to its text
+            EXPECT_EQ(rect.right - rect.left, form1::ToPixels(control.rect.width, static_cast<int>(dpi)));
+            EXPECT_EQ(rect.bottom - rect.top, form1::ToPixels(control.rect.height, static_cast<int>(dpi)));
+        }
+    }
+}
+
+TEST_F(Form1WindowTest, FrameHasACloseBoxOnly) {
+    const LONG_PTR style = GetWindowLongPtrW(window_->Handle(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+    EXPECT_TRUE(TextOf(window_->Handle()) == Utf16(form1::kCaption));
+}
+
+TEST_F(Form1WindowTest, TabFollowsTheKeyboardOrderFromTodaysClose) {
+    EXPECT_EQ(GetFocus(), Control("owarine(0)"));
+    HWND at = Control("owarine(0)");
+    for (const char* next : {"dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)", "yosoku",
+                             "Label3", "owarine(0)"}) {
+        SCOPED_TRACE(next);
+        at = GetNextDlgTabItem(window_->Handle(), at, FALSE);
+        EXPECT_EQ(at, Control(next));
+    }
+    EXPECT_EQ(GetNextDlgTabItem(window_->Handle(), Control("owarine(0)"), TRUE), Control("Label3"));
+}
+
+TEST_F(Form1WindowTest, ColoursAsDrawn) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const auto brush_colour = [](LRESULT brush) {
+        LOGBRUSH logical{};
+        GetObjectW(reinterpret_cast<HBRUSH>(brush), sizeof logical, &logical);
+        return logical.lbColor;
+    };
+    const LRESULT label = SendMessageW(window_->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(Control("Label2")));
+    EXPECT_EQ(brush_colour(label), form1::kNavy);
+    EXPECT_EQ(GetTextColor(dc), form1::kWhite);
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+    const LRESULT today = SendMessageW(window_->Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(Control("owarine(0)")));
+    EXPECT_EQ(brush_colour(today), form1::kWhite);
+    const LRESULT other = SendMessageW(window_->Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(Control("dekidaka(0)")));
+    EXPECT_EQ(brush_colour(other), GetSysColor(COLOR_WINDOW));
+    DeleteDC(dc);
+}
+
+struct ForecastCase {
+    std::vector<std::wstring> typed;
+    std::vector<std::wstring> shown;
+    std::wstring verdict;
+};
+
+TEST_F(Form1WindowTest, ForecastRewritesTheEntriesAndShowsTheVerdict) {
+    const ForecastCase cases[] = {
+        {{L"", L"", L"", L"", L"", L""}, {L"0", L"0", L"0", L"0", L"0", L"0"}, L"明日は大きな変化はないでしょう"},
+        {{L"120", L"3000", L"110", L"2000", L"100", L"1000"},
+         {L"120", L"3000", L"110", L"2000", L"100", L"1000"}, L"明日は下げる確率が高いでしょう"},
+        {{L"90円", L"800", L" 100", L"1,000", L"９５", L"¥1200"},
+         {L"90", L"800", L"100", L"1000", L"95", L"1200"}, L"明日は上がる確率が高いでしょう"},
+        {{L"120", L"3000", L"110", L"1e400", L"100", L"1000"},
+         {L"120", L"3000", L"110", L"1e400", L"100", L"1000"}, L"数値が大きすぎるため予想できません"},
+    };
+    const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+    for (const auto& [typed, shown, verdict] : cases) {
+        SCOPED_TRACE(testing::PrintToString(shown.size()) + " " + std::to_string(&typed - &cases[0].typed));
+        Type(typed);
+        SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+        for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(TextOf(Control(boxes[i])) == shown[i]) << i;
+        EXPECT_TRUE(TextOf(Control("予想")) == verdict);
+        const RECT line = InParent(Control("予想"));
+        EXPECT_EQ(line.left, 33);
+        EXPECT_EQ(line.top, 36);
+    }
+}
+
+TEST_F(Form1WindowTest, EnterPressesTheFocusedButtonButNotFromAnEntry) {
+    SetFocus(Control("owarine(0)"));
+    Press(Control("owarine(0)"), VK_RETURN);
+    EXPECT_TRUE(TextOf(Control("予想")) == Utf16(form1::kPrompt));
+    EXPECT_TRUE(TextOf(Control("owarine(0)")).empty());
+
+    SetFocus(Control("yosoku"));
+    Press(Control("yosoku"), VK_RETURN);
+    EXPECT_TRUE(TextOf(Control("予想")) == L"明日は大きな変化はないでしょう");
+    EXPECT_TRUE(TextOf(Control("owarine(0)")) == L"0");
+}
+
+TEST_F(Form1WindowTest, LinkOpensTheHomePageOncePerClickKeyOrDoubleClick) {
+    const HWND link = Control("Label3");
+    SendMessageW(link, BM_CLICK, 0, 0);
+    EXPECT_EQ(opened_, std::vector<std::wstring>{kRoot});
+
+    SetFocus(link);
+    Press(link, VK_RETURN);
+    EXPECT_EQ(opened_.size(), 2U);
+    Press(link, VK_SPACE);
+    EXPECT_EQ(opened_.size(), 3U);
+
+    const LPARAM inside = MAKELPARAM(5, 5);
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessageW(link, WM_LBUTTONUP, 0, inside);
+    SendMessageW(link, WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
+    SendMessageW(link, WM_LBUTTONUP, 0, inside);
+    Pump();
+    EXPECT_EQ(opened_.size(), 4U);
+    EXPECT_EQ(opened_.back(), kRoot);
+}
+
+TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
+    const HWND link = Control("Label3");
+    SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    const HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_POINTING_HAND));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(GetCursor(), hand);
+
+    HWND tooltip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND window, LPARAM found) {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0) *reinterpret_cast<HWND*>(found) = window;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&tooltip));
+    ASSERT_NE(tooltip, nullptr);
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_->Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(link);
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_TRUE(std::wstring(text) == Utf16(form1::kLinkToolTip));
+}
+
+TEST_F(Form1WindowTest, LoadShowsTheAdvertisementInThePanel) {
+    Open(/*with_panel=*/true);
+    EXPECT_EQ(shown_, std::vector<std::wstring>{kRoot + L"koukoku.html"});
+    // The window without a panel works as before: the other tests.
+}
+
+// Saves the picture where YOTSUBANE_SCREENSHOT says, as a 32-bit BMP, for
+// the screenshot script.
+void SaveBitmap(const std::vector<std::uint32_t>& pixels, int width, int height) {
+    wchar_t path[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"YOTSUBANE_SCREENSHOT", path, MAX_PATH) == 0) return;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    const DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + bytes;
+    if (FILE* out = _wfopen(path, L"wb")) {
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&info, sizeof info, 1, out);
+        std::fwrite(pixels.data(), 1, bytes, out);
+        std::fclose(out);
+    }
+}
+
+// The window as the X display shows it, after a forecast on a worked example.
+TEST_F(Form1WindowTest, ScreenshotShowsTheNavyWindow) {
+    Type({L"90円", L"800", L"100", L"1,000", L"95", L"1200"});
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    SetForegroundWindow(window_->Handle());
+    RedrawWindow(window_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        Sleep(50);
+    }
+    RECT frame;
+    GetWindowRect(window_->Handle(), &frame);
+    POINT client_origin{0, 0};
+    ClientToScreen(window_->Handle(), &client_origin);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const std::vector<std::uint32_t> picture(pixels, pixels + static_cast<std::size_t>(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    // The client area's top-left and bottom-right corners: navy, 0x000040 as RGB.
+    const int left = client_origin.x - frame.left;
+    const int top = client_origin.y - frame.top;
+    const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+    EXPECT_EQ(at(left + 1, top + 1), 0x000040U);
+    EXPECT_EQ(at(left + 487, top + 296), 0x000040U);
+    SaveBitmap(picture, width, height);
+}
+
+}  // namespace
+
+// The program itself: it starts, shows its window, and WM_CLOSE ends it with
+// status 0.
+TEST(Program, ClosingTheWindowEndsTheProcess) {
+    std::wstring command = L"\"" + Utf16(YOTSUBANE_PROGRAM) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    HWND window = nullptr;
+    for (int i = 0; i < 300 && window == nullptr; ++i) {
+        Sleep(100);
+        window = FindWindowW(L"Yotsubane.Form1", nullptr);
+    }
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0U);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}

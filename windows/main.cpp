@@ -1,0 +1,23 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <shellapi.h>
+
+#include "browser_control.h"
+#include "form1_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    OleInitialize(nullptr);
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+    Form1Services services{
+        [](HWND owner, const std::wstring& address) {
+            ShellExecuteW(owner, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        },
+        CreateBrowserControl};
+    Form1Window window(YOTSUBANE_SITE_URL, std::move(services));
+    if (window.Create(instance, show) == nullptr) return 1;
+    return RunMessageLoop(window);
+}

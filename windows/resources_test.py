@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Reads the built Windows programs back with pefile and checks what they
+carry: the window's version information, language, icon, cursor and
+manifest, and that neither needs a DLL beside it.
+
+usage: resources_test.py WINDOW_EXE COMMAND_LINE_EXE"""
+
+import struct
+import sys
+
+import pefile
+
+JAPANESE = (0x11, 0x01)  # LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
+               "shell32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "comdlg32.dll", "uxtheme.dll"}
+
+
+def fail(message):
+    sys.exit(f"FAIL: {message}")
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+def resources(pe, kind):
+    """(id, language, sublanguage, bytes) of every resource of one type."""
+    found = []
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id != kind:
+            continue
+        for named in entry.directory.entries:
+            for language in named.directory.entries:
+                data = language.data.struct
+                found.append((named.id, language.data.lang, language.data.sublang,
+                              pe.get_data(data.OffsetToData, data.Size)))
+    return found
+
+
+def check_version(pe):
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00000001, 0x00000001), "file version is not 0.1.0.1")
+    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00000001, 0x00000001),
+          "product version is not 0.1.0.1")
+    strings = {}
+    for info in pe.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                check(table.LangID.lower() == b"041104b0", f"string table {table.LangID} is not Japanese, UTF-16")
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+        if info.Key == b"VarFileInfo":
+            translation = info.Var[0].entry[b"Translation"]
+            check(translation == "0x0411 0x04b0", f"translation {translation}")
+    expected = {
+        "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
+        "FileDescription": "明日の株価を予想します", "ProductName": "株価予想ソフトヨツバネ",
+        "Comments": "株価予想ソフト　ヨツバネ", "InternalName": "ヨツバネ0_1",
+        "OriginalFilename": "ヨツバネ0_1.exe",
+    }
+    for key, value in expected.items():
+        check(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
+
+
+def check_icon(pe):
+    groups = resources(pe, pefile.RESOURCE_TYPE["RT_GROUP_ICON"])
+    check(len(groups) == 1, f"{len(groups)} icon groups")
+    data = groups[0][3]
+    count = struct.unpack_from("<H", data, 4)[0]
+    sizes = {}
+    for i in range(count):
+        width, height, colours, _, planes, bits = struct.unpack_from("<BBBBHH", data, 6 + 14 * i)
+        sizes[width or 256] = bits
+    check(set(sizes) == {16, 32, 48, 256}, f"icon sizes {sorted(sizes)}")
+    check(sizes[32] == 8, f"the 32-pixel icon has {sizes[32]} bits a pixel, not 8 (256 colours)")
+
+
+def check_cursor(pe):
+    cursors = resources(pe, pefile.RESOURCE_TYPE["RT_CURSOR"])
+    check(len(cursors) == 1, f"{len(cursors)} cursors")
+    data = cursors[0][3]
+    hot_x, hot_y = struct.unpack_from("<HH", data, 0)
+    _, width, height, _, bits = struct.unpack_from("<IiiHH", data, 4)
+    check((hot_x, hot_y) == (6, 0), f"hot spot {(hot_x, hot_y)}")
+    check((width, height // 2, bits) == (32, 32, 1), f"cursor {width}x{height // 2} at {bits} bits")
+
+
+def check_manifest(pe):
+    manifests = resources(pe, pefile.RESOURCE_TYPE["RT_MANIFEST"])
+    check(len(manifests) == 1 and manifests[0][0] == 1, "no manifest with id 1")
+    text = manifests[0][3].decode()
+    for wanted in ('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', "PerMonitorV2",
+                   "<activeCodePage", ">UTF-8<"):
+        check(wanted in text, f"the manifest lacks {wanted}")
+
+
+def check_languages(pe):
+    for kind in ("RT_VERSION", "RT_GROUP_ICON", "RT_ICON", "RT_CURSOR", "RT_GROUP_CURSOR", "RT_MANIFEST"):
+        for ident, language, sublanguage, _ in resources(pe, pefile.RESOURCE_TYPE[kind]):
+            check((language, sublanguage) == JAPANESE, f"{kind} {ident} is in language {language}/{sublanguage}")
+
+
+def check_no_dll_beside(path):
+    pe = pefile.PE(path)
+    needed = {entry.dll.decode().lower() for entry in pe.DIRECTORY_ENTRY_IMPORT}
+    check(needed <= SYSTEM_DLLS, f"{path} needs {sorted(needed - SYSTEM_DLLS)}")
+
+
+def main():
+    window, command_line = sys.argv[1:]
+    pe = pefile.PE(window)
+    check_version(pe)
+    check_icon(pe)
+    check_cursor(pe)
+    check_manifest(pe)
+    check_languages(pe)
+    check_no_dll_beside(window)
+    check_no_dll_beside(command_line)
+    print("resources: version, icon, cursor and manifest as designed; no DLL beside the programs")
+
+
+if __name__ == "__main__":
+    main()
