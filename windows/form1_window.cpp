@@ -81,7 +81,7 @@ HWND Form1Window::Create(HINSTANCE instance, int show) {
     window_class.lpfnWndProc = WindowProc;
     window_class.hInstance = instance;
     window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_YOTSUBANE));
-    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = nullptr;  // painted on WM_ERASEBKGND with this window's own brush
     window_class.lpszClassName = kClassName;
     RegisterClassExW(&window_class);
@@ -104,7 +104,10 @@ HWND Form1Window::Create(HINSTANCE instance, int show) {
 void Form1Window::CreateControls(HINSTANCE instance) {
     for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
         const form1::Control& control = form1::kControls[i];
-        if (control.kind == form1::Kind::kWebBrowser) continue;  // made by the panel factory in LayOut
+        if (control.kind == form1::Kind::kWebBrowser) {
+            if (services_.panel) panel_ = services_.panel(window_, Pixels(control.rect));
+            continue;
+        }
         const std::wstring caption =
             control.caption == form1::kSiteRoot ? site_root_ : Utf16(control.caption);
         const DWORD extra = control.kind == form1::Kind::kTextBox ? WS_EX_CLIENTEDGE : 0;
@@ -168,11 +171,7 @@ void Form1Window::LayOut() {
     for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
         const RECT rect = Pixels(form1::kControls[i].rect);
         if (i == kPanel) {
-            if (panel_) {
-                panel_->Move(rect);
-            } else if (services_.panel) {
-                panel_ = services_.panel(window_, rect);
-            }
+            if (panel_) panel_->Move(rect);
             continue;
         }
         MoveWindow(controls_[i], rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
