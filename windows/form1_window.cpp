@@ -40,7 +40,7 @@ DWORD ControlStyle(const form1::Control& control) {
                         : control.align == form1::Align::kRight ? SS_RIGHT
                                                                 : SS_LEFT;
     switch (control.kind) {
-        case form1::Kind::kLabel: return align | SS_NOPREFIX;
+        case form1::Kind::kLabel: return align | SS_NOPREFIX | SS_NOTIFY;  // mouse messages for tool tips
         case form1::Kind::kTextBox: return ES_CENTER | ES_AUTOHSCROLL | WS_TABSTOP;
         case form1::Kind::kCommandButton: return BS_PUSHBUTTON | WS_TABSTOP;
         case form1::Kind::kLink: return BS_OWNERDRAW | WS_TABSTOP;
@@ -130,6 +130,11 @@ void Form1Window::CreateControls(HINSTANCE instance) {
     tool.uId = reinterpret_cast<UINT_PTR>(controls_[kLink]);
     tool.lpszText = tip.data();
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // The verdict's explanation, a line a rule: empty, and so not shown, until the first forecast.
+    tool.uId = reinterpret_cast<UINT_PTR>(controls_[kVerdict]);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 
 void Form1Window::MakeFonts() {
@@ -319,6 +324,13 @@ void Form1Window::yosoku_Click() {
     }
     SetWindowTextW(controls_[kVerdict], Utf16(click.verdict).c_str());
     FitVerdictLine();
+    std::wstring why = Utf16(click.why);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(controls_[kVerdict]);
+    tool.lpszText = why.data();
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     InvalidateRect(window_, nullptr, TRUE);
 }
 

@@ -236,6 +236,36 @@ TEST_F(Form1WindowTest, LinkOpensTheHomePageOncePerClickKeyOrDoubleClick) {
     EXPECT_EQ(opened_.back(), kRoot);
 }
 
+std::wstring ToolTipOf(HWND window, HWND control) {
+    HWND tooltip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND candidate, LPARAM found) {
+        wchar_t name[64] = {};
+        GetClassNameW(candidate, name, 64);
+        if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0) *reinterpret_cast<HWND*>(found) = candidate;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&tooltip));
+    if (tooltip == nullptr) return L"<no tool tip control>";
+    wchar_t text[512] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+TEST_F(Form1WindowTest, VerdictExplainsItselfInItsToolTip) {
+    EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")).empty());
+    Type({L"120", L"3000", L"110", L"2000", L"100", L"1000"});
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")) ==
+                L"規則1　-1　出来高が2日続けて増えた\n規則2　-1　終値が2日続けて上がった");
+    Type({L"1e400", L"0", L"0", L"0", L"0", L"0"});
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")).empty());
+}
+
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
     const HWND link = Control("Label3");
     SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
@@ -243,22 +273,7 @@ TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(GetCursor(), hand);
 
-    HWND tooltip = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND window, LPARAM found) {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0) *reinterpret_cast<HWND*>(found) = window;
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&tooltip));
-    ASSERT_NE(tooltip, nullptr);
-    wchar_t text[128] = {};
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = window_->Handle();
-    tool.uId = reinterpret_cast<UINT_PTR>(link);
-    tool.lpszText = text;
-    SendMessageW(tooltip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
-    EXPECT_TRUE(std::wstring(text) == Utf16(form1::kLinkToolTip));
+    EXPECT_TRUE(ToolTipOf(window_->Handle(), link) == Utf16(form1::kLinkToolTip));
 }
 
 TEST_F(Form1WindowTest, LoadShowsTheAdvertisementInThePanel) {
