@@ -19,6 +19,8 @@ packages=(
     dpkg-dev lintian debootstrap
     # the Windows programs, cross-built and tested under Wine
     g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
+    # the Windows installer
+    nsis
 )
 
 missing=()

@@ -12,7 +12,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"Yotsubane.Form1";
 constexpr DWORD kFrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr int kFirstId = 100;  // clear of IDOK and IDCANCEL, which Enter and Escape send
 
 std::wstring TextOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');

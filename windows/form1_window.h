@@ -24,6 +24,10 @@ struct Form1Services {
 
 class Form1Window {
 public:
+    // Each control's id: this plus its index in form1::kControls, clear of
+    // IDOK and IDCANCEL, which Enter and Escape send.
+    static constexpr int kFirstId = 100;
+
     Form1Window(std::wstring site_root, Form1Services services);
     ~Form1Window();
     Form1Window(const Form1Window&) = delete;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form1_design.h"
@@ -24,9 +25,11 @@ namespace {
 
 const std::wstring kRoot = L"http://127.0.0.1:9/";
 
+// WM_GETTEXT rather than GetWindowTextW, which reads only captions of
+// another process's windows, not what its entries hold.
 std::wstring TextOf(HWND control) {
     wchar_t text[512] = {};
-    GetWindowTextW(control, text, 512);
+    SendMessageW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
     return text;
 }
 
@@ -306,22 +309,79 @@ void SaveBitmap(const std::vector<std::uint32_t>& pixels, int width, int height)
     }
 }
 
-// The window as the X display shows it, after a forecast on a worked example.
-TEST_F(Form1WindowTest, ScreenshotShowsTheNavyWindow) {
-    Type({L"90円", L"800", L"100", L"1,000", L"95", L"1200"});
-    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
-    SetForegroundWindow(window_->Handle());
-    RedrawWindow(window_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    for (int i = 0; i < 20; ++i) {
-        Pump();
-        Sleep(50);
+}  // namespace
+
+// The program itself, started as a user starts it: the built program, or the
+// one YOTSUBANE_PROGRAM names (as the installer's test and the screenshot
+// script do).
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t named[MAX_PATH] = {};
+        const bool is_named = GetEnvironmentVariableW(L"YOTSUBANE_PROGRAM", named, MAX_PATH) > 0;
+        std::wstring command = L"\"" + (is_named ? std::wstring(named) : Utf16(YOTSUBANE_PROGRAM)) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process_));
+        // Found once it is shown, with every control made.
+        for (int i = 0; i < 300 && !(window_ != nullptr && IsWindowVisible(window_)); ++i) {
+            Sleep(100);
+            window_ = FindWindowW(L"Yotsubane.Form1", nullptr);
+        }
+        ASSERT_NE(window_, nullptr);
+        ASSERT_NE(Control("yosoku"), nullptr);
     }
-    RECT frame;
-    GetWindowRect(window_->Handle(), &frame);
-    POINT client_origin{0, 0};
-    ClientToScreen(window_->Handle(), &client_origin);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+
+    void TearDown() override {
+        if (process_.hProcess == nullptr) return;
+        if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+
+    HWND Control(std::string_view name) const {
+        for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+            if (form1::kControls[i].name == name) {
+                return GetDlgItem(window_, Form1Window::kFirstId + static_cast<int>(i));
+            }
+        }
+        return nullptr;
+    }
+
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+TEST_F(Program, ClosingTheWindowEndsTheProcess) {
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process_.hProcess, &status);
+    EXPECT_EQ(status, 0U);
+}
+
+// The client area as the X display shows it, after a forecast on a worked
+// example: the picture of the README when YOTSUBANE_SCREENSHOT names a file.
+TEST_F(Program, ScreenshotShowsTheNavyWindow) {
+    const wchar_t* texts[] = {L"90円", L"800", L"100", L"1,000", L"95", L"1200"};
+    const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SendMessageW(Control(boxes[i]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts[i]));
+    }
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Control("owarine(0)")), L"90");
+    SetForegroundWindow(window_);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(1000);
+
+    RECT client;
+    GetClientRect(window_, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    const int width = client.right;
+    const int height = client.bottom;
     const HDC screen = GetDC(nullptr);
     const HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -333,7 +393,7 @@ TEST_F(Form1WindowTest, ScreenshotShowsTheNavyWindow) {
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
     const std::vector<std::uint32_t> picture(pixels, pixels + static_cast<std::size_t>(width) * height);
@@ -342,37 +402,9 @@ TEST_F(Form1WindowTest, ScreenshotShowsTheNavyWindow) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
 
-    // The client area's top-left and bottom-right corners: navy, 0x000040 as RGB.
-    const int left = client_origin.x - frame.left;
-    const int top = client_origin.y - frame.top;
+    // The client area's corners: navy, 0x000040 as RGB.
     const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
-    EXPECT_EQ(at(left + 1, top + 1), 0x000040U);
-    EXPECT_EQ(at(left + 487, top + 296), 0x000040U);
+    EXPECT_EQ(at(0, 0), 0x000040U);
+    EXPECT_EQ(at(width - 1, height - 1), 0x000040U);
     SaveBitmap(picture, width, height);
-}
-
-}  // namespace
-
-// The program itself: it starts, shows its window, and WM_CLOSE ends it with
-// status 0.
-TEST(Program, ClosingTheWindowEndsTheProcess) {
-    std::wstring command = L"\"" + Utf16(YOTSUBANE_PROGRAM) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    HWND window = nullptr;
-    for (int i = 0; i < 300 && window == nullptr; ++i) {
-        Sleep(100);
-        window = FindWindowW(L"Yotsubane.Form1", nullptr);
-    }
-    ASSERT_NE(window, nullptr);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-    DWORD status = 1;
-    GetExitCodeProcess(process.hProcess, &status);
-    EXPECT_EQ(status, 0U);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
 }

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
-"""Reads the built Windows programs back with pefile and checks what they
-carry: the window's version information, language, icon, cursor and
-manifest, and that neither needs a DLL beside it.
+"""Reads the built Windows files back and checks what they carry: the
+window's version information, language, icon, cursor and manifest; that
+neither program needs a DLL beside it, and both are built as they ship
+(stripped, with Windows' security and terminal-server flags); the
+installer's version information; the portable zip's names, flagged UTF-8.
 
-usage: resources_test.py WINDOW_EXE COMMAND_LINE_EXE"""
+usage: resources_test.py WINDOW_EXE COMMAND_LINE_EXE SETUP_EXE PORTABLE_ZIP"""
 
+import os
 import struct
 import sys
+import zipfile
 
 import pefile
 
@@ -38,7 +42,7 @@ def resources(pe, kind):
     return found
 
 
-def check_version(pe):
+def version_strings(pe):
     fixed = pe.VS_FIXEDFILEINFO[0]
     check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00000001, 0x00000001), "file version is not 0.1.0.1")
     check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00000001, 0x00000001),
@@ -52,6 +56,11 @@ def check_version(pe):
         if info.Key == b"VarFileInfo":
             translation = info.Var[0].entry[b"Translation"]
             check(translation == "0x0411 0x04b0", f"translation {translation}")
+    return strings
+
+
+def check_version(pe):
+    strings = version_strings(pe)
     expected = {
         "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
         "FileDescription": "明日の株価を予想します", "ProductName": "株価予想ソフトヨツバネ",
@@ -106,8 +115,41 @@ def check_no_dll_beside(path):
     check(needed <= SYSTEM_DLLS, f"{path} needs {sorted(needed - SYSTEM_DLLS)}")
 
 
+def check_as_shipped(path):
+    pe = pefile.PE(path)
+    flags = pe.OPTIONAL_HEADER.DllCharacteristics
+    for name, bit in (("DYNAMIC_BASE", 0x40), ("HIGH_ENTROPY_VA", 0x20), ("NX_COMPAT", 0x100),
+                      ("TERMINAL_SERVER_AWARE", 0x8000)):
+        check(flags & bit, f"{path} is not {name}")
+    sections = [section.Name.rstrip(b"\0").decode() for section in pe.sections]
+    check(not [name for name in sections if name.startswith(".debug") or name.startswith("/")],
+          f"{path} carries debug sections: {sections}")
+    check(pe.FILE_HEADER.NumberOfSymbols == 0, f"{path} carries a symbol table")
+
+
+def check_setup(path):
+    strings = version_strings(pefile.PE(path))
+    expected = {
+        "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001", "ProductName": "株価予想ソフトヨツバネ",
+        "Comments": "株価予想ソフト　ヨツバネ", "OriginalFilename": os.path.basename(path),
+    }
+    for key, value in expected.items():
+        check(strings.get(key) == value, f"setup {key} is {strings.get(key)!r}, not {value!r}")
+
+
+def check_zip(path):
+    folder = os.path.basename(path).removesuffix(".zip")
+    with zipfile.ZipFile(path) as archive:
+        names = sorted(entry.filename for entry in archive.infolist())
+        check(names == sorted(f"{folder}/{name}" for name in ("LICENSE.txt", "yotsubane-forecast.exe",
+                                                              "ヨツバネ0_1.exe")), f"the zip holds {names}")
+        for entry in archive.infolist():
+            check(entry.filename.isascii() or entry.flag_bits & 0x800,
+                  f"{entry.filename} is not flagged as UTF-8 in the zip")
+
+
 def main():
-    window, command_line = sys.argv[1:]
+    window, command_line, setup, portable = sys.argv[1:]
     pe = pefile.PE(window)
     check_version(pe)
     check_icon(pe)
@@ -116,7 +158,12 @@ def main():
     check_languages(pe)
     check_no_dll_beside(window)
     check_no_dll_beside(command_line)
-    print("resources: version, icon, cursor and manifest as designed; no DLL beside the programs")
+    check_as_shipped(window)
+    check_as_shipped(command_line)
+    check_setup(setup)
+    check_zip(portable)
+    print("resources: version, icon, cursor and manifest as designed; no DLL beside the programs; "
+          "stripped and flagged as shipped; the installer's version; the zip's UTF-8 names")
 
 
 if __name__ == "__main__":

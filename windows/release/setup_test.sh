@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The installer under Wine, in a Wine prefix of its own: a silent install
+# puts exactly the built files, the Start-menu shortcut, the Apps & features
+# entry and the browser control's mode in place; the installed programs run;
+# a later version installs over it, and the older one then refuses; the
+# quiet uninstall leaves the files and the registry as they were before.
+# Needs an X display (the window test).
+#
+# usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST
+set -uo pipefail
+setup=$1 upgrade=$2 window_exe=$3 command_line_exe=$4 license=$5 window_test=$6
+
+export WINEPREFIX=$(mktemp -d) WINEDEBUG=-all LC_ALL=C.UTF-8
+# No Mono or Gecko offers, and no desktop files written into the host's home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+work=$(mktemp -d)
+cleanup() {
+    wineserver -k 2>/dev/null
+    rm -rf "$WINEPREFIX" "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+wine() { /usr/lib/wine/wine64 "$@"; }
+
+user_folder=$WINEPREFIX/drive_c/users/$(id -un)
+install_folder=$user_folder/AppData/Local/Programs/Yotsubane
+shortcut="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/株価予想ソフトヨツバネ.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+browser_key='HKCU\Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION'
+
+# A key as reg export writes it (UTF-16, which keeps the Japanese), in UTF-8.
+exported() {
+    rm -f "$work/export.reg"
+    wine reg export "$1" 'Z:'"${work//\//\\}"'\export.reg' /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r'
+}
+
+# What an install may change: the files below drive_c and HKCU, less Wine's
+# own bookkeeping (Windows' folder, the cookie index and proxy setting its
+# internet library writes on first use) and the temporary folder, where the
+# uninstaller runs from a copy that Windows removes at the next start.
+# The per-user Programs folder stays: every per-user install shares it.
+snapshot() {
+    (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -path ./users/*/Temp -prune \
+        -o -path '*/INetCookies' -prune -o -path ./users/*/AppData/Local/Programs -o -print | sort) >"$work/$1.files"
+    exported HKCU | grep -v '^"ProxyEnable"=' >"$work/$1.reg"
+}
+
+wine wineboot -i >/dev/null 2>&1
+wineserver -w
+snapshot before
+
+# --- a silent install -------------------------------------------------------
+wine "$setup" /S
+status=$?
+wineserver -w
+((status == 0)) || fail "setup.exe /S exited with $status"
+
+expected_files=$'LICENSE.txt\nuninstall.exe\nyotsubane-forecast.exe\nヨツバネ0_1.exe'
+installed_files=$(ls "$install_folder" 2>/dev/null | LC_ALL=C sort)
+[[ $installed_files == "$(LC_ALL=C sort <<<"$expected_files")" ]] ||
+    fail "the install folder holds: $(echo $installed_files)"
+cmp -s "$window_exe" "$install_folder/ヨツバネ0_1.exe" || fail "the installed window is not the built one"
+cmp -s "$command_line_exe" "$install_folder/yotsubane-forecast.exe" || fail "the installed command line is not the built one"
+cmp -s "$license" "$install_folder/LICENSE.txt" || fail "the installed licence is not the project's"
+[[ -f $shortcut ]] || fail "no Start-menu shortcut 株価予想ソフトヨツバネ.lnk"
+
+entry=$(exported "$uninstall_key\\Yotsubane")
+folder='C:\\users\\'$(id -un)'\\AppData\\Local\\Programs\\Yotsubane'
+for field in \
+    '"DisplayName"="株価予想ソフトヨツバネ"' \
+    '"DisplayVersion"="0.01.0001"' \
+    '"Publisher"="ヨツバネ developers"' \
+    "\"DisplayIcon\"=\"$folder\\\\ヨツバネ0_1.exe,0\"" \
+    "\"InstallLocation\"=\"$folder\"" \
+    "\"UninstallString\"=\"\\\"$folder\\\\uninstall.exe\\\"\"" \
+    "\"QuietUninstallString\"=\"\\\"$folder\\\\uninstall.exe\\\" /S\"" \
+    '"NoModify"=dword:00000001' \
+    '"NoRepair"=dword:00000001'; do
+    grep -qxF -- "$field" <<<"$entry" || fail "the Apps & features entry lacks $field"
+done
+size=$(grep -o '^"EstimatedSize"=dword:[0-9a-f]*' <<<"$entry" | cut -d: -f2)
+files_kib=$(du -sk --apparent-size "$install_folder" | cut -f1)
+[[ -n $size ]] && (($((16#$size)) > files_kib / 2 && $((16#$size)) <= files_kib + 4)) ||
+    fail "EstimatedSize ${size:-missing} for ${files_kib} KiB of files"
+grep -qxF '"ヨツバネ0_1.exe"=dword:00002af9' <<<"$(exported "$browser_key")" ||
+    fail "FEATURE_BROWSER_EMULATION does not ask for mode 11001"
+
+verdict=$(wine "$install_folder/yotsubane-forecast.exe" 120 3000 110 2000 100 1000 | tail -1 | tr -d '\r')
+[[ $verdict == "明日は下げる確率が高いでしょう" ]] || fail "the installed yotsubane-forecast said: $verdict"
+YOTSUBANE_PROGRAM="$install_folder/ヨツバネ0_1.exe" wine "$window_test" --gtest_filter='Program.*' >"$work/window.log" 2>&1 ||
+    { cat "$work/window.log"; fail "the installed window did not open and end with status 0 on WM_CLOSE"; }
+wineserver -w
+
+# --- a later version over it, then the older one again ----------------------
+wine "$upgrade" /S
+status=$?
+wineserver -w
+((status == 0)) || fail "the later version's setup exited with $status"
+entries=$(exported "$uninstall_key" | grep -c '^"DisplayName"="株価予想ソフトヨツバネ"$')
+((entries == 1)) || fail "$entries Apps & features entries after the upgrade"
+grep -qxF '"DisplayVersion"="99.99.9999"' <<<"$(exported "$uninstall_key\\Yotsubane")" ||
+    fail "the upgrade did not replace the entry in place"
+
+wine "$setup" /S
+status=$?
+wineserver -w
+((status != 0)) || fail "the older setup installed over the newer one"
+grep -qxF '"DisplayVersion"="99.99.9999"' <<<"$(exported "$uninstall_key\\Yotsubane")" ||
+    fail "the older setup changed the newer one's entry"
+
+# --- the quiet uninstall ----------------------------------------------------
+uninstall=$(exported "$uninstall_key\\Yotsubane" | sed -n 's/^"QuietUninstallString"="\\"\(.*\)\\" \/S"$/\1/p')
+wine "${uninstall//\\\\/\\}" /S
+wineserver -w  # the uninstaller runs on from a copy of itself
+snapshot after
+diff "$work/before.files" "$work/after.files" >"$work/files.diff" ||
+    { cat "$work/files.diff"; fail "the uninstall left the files changed"; }
+diff "$work/before.reg" "$work/after.reg" >"$work/reg.diff" ||
+    { cat "$work/reg.diff"; fail "the uninstall left the registry changed"; }
+
+if ((failures)); then
+    echo "$failures failures"
+    exit 1
+fi
+echo "installed, upgraded, refused the older version and uninstalled cleanly"
