@@ -37,9 +37,16 @@ void Write(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+std::FILE* BinaryStdin() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    return stdin;
+}
+
 #else
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+std::FILE* BinaryStdin() { return stdin; }
 
 void Write(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 

@@ -14,3 +14,7 @@
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
 void Write(std::FILE* stream, std::string_view text);
+
+// Standard input as the bytes that were sent: Windows would otherwise turn
+// CRLF into LF and end the input at the first Ctrl-Z.
+std::FILE* BinaryStdin();

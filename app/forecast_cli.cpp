@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,38 +55,24 @@ std::string RuleLines(const forecast::HeldRules& rules) {
     return lines;
 }
 
-// The whole file, or nullopt with errno set.
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    if (file != stdin) std::fclose(file);
-    errno = error;
-    if (failed) return std::nullopt;
-    return bytes;
-}
-
 int Backtest(const std::string& path) {
     const std::string name = path == "-" ? "standard input" : path;
-    const std::optional<std::string> bytes = ReadFile(path);
-    if (!bytes) {
-        Write(stderr, "yotsubane-forecast: " + name + ": cannot be read: " + std::strerror(errno) + "\n");
+    const auto fail = [&name](const std::string& line, const std::string& what) {
+        Write(stderr, "yotsubane-forecast: " + (line.empty() ? name : name + ":" + line) + ": " + what + "\n");
         return 3;
-    }
+    };
+    std::FILE* file = path == "-" ? BinaryStdin() : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return fail("", std::string("cannot be read: ") + std::strerror(errno));
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(file == stdin ? nullptr : file, std::fclose);
     try {
-        const std::string out =
-            backtest::FormatReport(backtest::RunBacktest(backtest::ReadPriceFile(backtest::DecodeText(*bytes))));
-        Write(stdout, out);
+        // Nothing is written until the whole report is made: a fault leaves
+        // standard output empty.
+        Write(stdout, backtest::FormatReport(backtest::RunBacktest(backtest::ReadPriceFile(file))));
         return 0;
     } catch (const backtest::PriceFileError& error) {
-        const std::string where = error.line() > 0 ? name + ":" + std::to_string(error.line()) : name;
-        Write(stderr, "yotsubane-forecast: " + where + ": " + error.what() + "\n");
-        return 3;
+        return fail(error.line() > 0 ? std::to_string(error.line()) : "", error.what());
+    } catch (const std::bad_alloc&) {
+        return fail("", "out of memory");
     }
 }
 

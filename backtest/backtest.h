@@ -3,20 +3,27 @@
 // Backtesting the forecast on a stock's daily price history, as quote sites
 // and brokers export it: which verdict the rules gave on each trading day
 // and whether the next day's close rose or fell. Standard library only, but
-// for the system's converter (iconv) to decode Shift_JIS; nothing here
-// depends on the locale.
+// for the system's converter (iconv, or Windows' own) to decode Shift_JIS;
+// nothing here depends on the locale. Memory grows with the trading days
+// alone (24 bytes each), never with the size of a line or of the file.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "day_arena.h"
+
 namespace backtest {
 
 // A fault in a price file; `line` is the line of the file it is on, or 0
-// when it belongs to no line (an undecodable file, too few trading days).
+// when it belongs to no line (no header, too few trading days).
 class PriceFileError : public std::runtime_error {
 public:
     PriceFileError(std::size_t line, const std::string& what) : std::runtime_error(what), line_(line) {}
@@ -26,34 +33,76 @@ private:
     std::size_t line_;
 };
 
-// The file's bytes as UTF-8: UTF-8 stays as it is (less a byte-order mark);
-// anything that is not valid UTF-8 is decoded as Shift_JIS (code page 932).
-// Throws PriceFileError when it is neither.
-std::string DecodeText(std::string bytes);
-
+// One trading day, as the backtest needs it: the values the rules see for
+// its close and volume (as forecast::RuleValue gives them) and the line of
+// the file it came from, for faults found once the days are sorted.
 struct TradingDay {
-    int date;            // YYYYMMDD
-    std::string close;   // the cells as written, for the forecast
-    std::string volume;
-    double close_value;  // the close as ReadNumber reads it
+    double close;
+    double volume;
+    std::int32_t date;   // YYYYMMDD
+    std::uint32_t line;
 };
+// A deque grows without copying what it holds, so reading costs no more
+// than the days themselves, whatever the file's size.
+using TradingDays = std::deque<TradingDay, DayAllocator<TradingDay>>;
 
-// The trading days of a price file in UTF-8, in date order.
+// The longest line a price file may have, and how many lines are searched
+// for its header; both bound what hostile input can cost.
+inline constexpr std::size_t kMaxLineBytes = 1 << 20;
+inline constexpr std::size_t kHeaderSearchLines = 100;
+
+// Reads a daily price file as it arrives, in chunks of any size, and keeps
+// only its trading days.
 //
+// Text: UTF-8 (a byte-order mark is skipped) or, when it is not valid
+// UTF-8, Shift_JIS (code page 932), with LF or CRLF line ends.
 // The header is the first line that names a close column (Close, 終値) and a
 // volume column (Volume, 出来高), trimmed and in any case; lines before it
 // are skipped, and its separator (comma, tab or semicolon) is the file's.
 // Fields may be double-quoted as in RFC 4180. The date column is named Date,
 // 日付, 日付け or 年月日, or else is the first column if its first value is a
-// date. Dates read YYYY-MM-DD, YYYY/M/D or YYYY年M月D日; rows may come in any
-// order. A row whose close is empty or "-" is a day without trade and is
-// dropped. Close and volume cells must each be wholly one number as
-// ReadNumber reads it, blanks around it aside.
+// date. Dates read YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or
+// D-Mon-YYYY (English month abbreviations in any case; two-digit years 69 to
+// 99 are 19xx, 00 to 68 20xx); rows may come in any order. A row whose close
+// is empty or "-" is a day without trade and is dropped. Close and volume
+// cells must each be wholly one number as ReadNumber reads it, blanks around
+// it aside.
 //
-// Throws PriceFileError for: no header line, a row without the header's
-// columns, a date that cannot be read, the same date twice, a cell that is
-// not wholly a number or too large for a double, fewer than four trading days.
-std::vector<TradingDay> ReadPriceFile(std::string_view text);
+// Throws PriceFileError for: a line that is neither UTF-8 nor Shift_JIS, a
+// line over kMaxLineBytes, no header within kHeaderSearchLines lines, a row
+// without the header's columns, a quote that is not closed where that
+// spoils a row, a date that cannot be read, the same date twice, a cell that
+// is not wholly a number or too large for a double, fewer than four trading
+// days. A cell named in a message is cut to 40 characters and its control
+// characters escaped, so that every message is one short line.
+class PriceFileReader {
+public:
+    enum class Text { kUtf8OrShiftJis, kShiftJis };
+    explicit PriceFileReader(Text text = Text::kUtf8OrShiftJis);
+    ~PriceFileReader();
+    PriceFileReader(const PriceFileReader&) = delete;
+    PriceFileReader& operator=(const PriceFileReader&) = delete;
+
+    // Reads the next bytes. False when a line turns out not to be UTF-8
+    // after earlier lines that were not ASCII were read as UTF-8: the file
+    // is Shift_JIS, and must be read again from its start with kShiftJis.
+    [[nodiscard]] bool Feed(std::string_view bytes);
+
+    // At the end of the file: its trading days, in date order.
+    TradingDays Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A whole file already in memory, fed in chunks of `chunk` bytes.
+TradingDays ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 << 16);
+
+// A file as it is read, never held whole; read again from its start when it
+// turns out to be Shift_JIS late, which standard input from a pipe cannot be
+// (a PriceFileError then says so).
+TradingDays ReadPriceFile(std::FILE* file);
 
 struct VerdictCounts {
     int days = 0;
@@ -74,7 +123,7 @@ struct Report {
 // Forecasts each day d[t], t = 2 … n-2, from d[t], d[t-1], d[t-2] and counts
 // what d[t+1]'s close did; a day whose sums leave the double range has no
 // verdict and is not counted. `days` are in date order, at least four.
-Report RunBacktest(const std::vector<TradingDay>& days);
+Report RunBacktest(const TradingDays& days);
 
 // How likely a coin flip is to be right on at least `hits` of `called` days.
 double ChanceOfAtLeast(int hits, int called);

@@ -1,49 +1,17 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 
 #include "backtest.h"
 #include "forecast.h"
+#include "text_encoding.h"
 
 namespace backtest {
 namespace {
-
-// One record of the file and the line it starts on. A quoted field may hold
-// line breaks, so a record can span lines.
-struct Record {
-    std::size_t line;
-    std::string_view text;
-};
-
-class RecordReader {
-public:
-    explicit RecordReader(std::string_view text) : text_(text) {}
-
-    std::optional<Record> Next() {
-        if (pos_ >= text_.size()) return std::nullopt;
-        const std::size_t start = pos_;
-        const std::size_t line = line_;
-        bool quoted = false;
-        while (pos_ < text_.size() && (quoted || text_[pos_] != '\n')) {
-            if (text_[pos_] == '"') quoted = !quoted;
-            if (text_[pos_] == '\n') ++line_;
-            ++pos_;
-        }
-        std::string_view record = text_.substr(start, pos_ - start);
-        if (pos_ < text_.size()) {
-            ++pos_;  // the line feed
-            ++line_;
-        }
-        if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-        return Record{line, record};
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t line_ = 1;
-};
 
 // Splits records into fields at a separator. A field that starts with a
 // quote runs to the closing quote, two quotes inside standing for one. The
@@ -51,16 +19,19 @@ private:
 // rewritten, which live in the splitter until the next record.
 class FieldSplitter {
 public:
-    const std::vector<std::string_view>& Split(std::string_view record, char separator) {
+    // The first `most` fields at the most: a row's later columns go unread.
+    const std::vector<std::string_view>& Split(std::string_view record, char separator,
+                                               std::size_t most = std::numeric_limits<std::size_t>::max()) {
         fields_.clear();
-        rewritten_.clear();
+        if (!rewritten_.empty()) rewritten_.clear();
         std::size_t pos = 0;
-        while (true) {
-            std::size_t end = 0;
+        while (fields_.size() < most) {
+            std::size_t end = pos;
             if (pos < record.size() && record[pos] == '"') {
                 end = Quoted(record, pos, separator);
             } else {
-                end = std::min(record.find(separator, pos), record.size());
+                // Cells are short: a plain loop beats a call to memchr each.
+                while (end < record.size() && record[end] != separator) ++end;
                 fields_.push_back(record.substr(pos, end - pos));
             }
             if (end >= record.size()) break;
@@ -167,14 +138,35 @@ bool ValidDate(int year, int month, int day) {
     return !(month == 2 && day == 29 && !leap);
 }
 
-// YYYY-MM-DD, YYYY/M/D or YYYY年M月D日, as YYYYMMDD.
+// D-Mon-YY or D-Mon-YYYY, as older quote sites wrote them.
+std::optional<int> ReadEnglishDate(std::string_view text) {
+    static constexpr std::string_view kMonths = "janfebmaraprmayjunjulaugsepoctnovdec";
+    int day = 0, year = 0;
+    auto pos = Digits(text, 0, 1, 2, day);
+    pos = Literal(text, pos, "-");
+    if (!pos || *pos + 4 > text.size() || text[*pos + 3] != '-') return std::nullopt;
+    std::string month_name(text.substr(*pos, 3));
+    for (char& c : month_name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    const std::size_t month = kMonths.find(month_name);
+    if (month == kMonths.npos || month % 3 != 0) return std::nullopt;
+    const std::size_t year_at = *pos + 4;
+    pos = Digits(text, year_at, 2, 4, year);
+    if (!pos || *pos != text.size() || *pos - year_at == 3) return std::nullopt;
+    if (*pos - year_at == 2) year += year < 69 ? 2000 : 1900;  // as POSIX %y reads them
+    const int month_number = static_cast<int>(month / 3) + 1;
+    if (!ValidDate(year, month_number, day)) return std::nullopt;
+    return year * 10000 + month_number * 100 + day;
+}
+
+// YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or D-Mon-YYYY, as YYYYMMDD.
 std::optional<int> ReadDate(std::string_view text) {
     text = Trimmed(text);
     struct Form {
         std::string_view after_year, after_month, after_day;
         std::size_t least, most;
     };
-    static constexpr Form kForms[] = {{"-", "-", "", 2, 2}, {"/", "/", "", 1, 2}, {"年", "月", "日", 1, 2}};
+    static constexpr Form kForms[] = {
+        {"-", "-", "", 2, 2}, {"/", "/", "", 1, 2}, {"年", "月", "日", 1, 2}, {"", "", "", 2, 2}};
     for (const Form& form : kForms) {
         int year = 0, month = 0, day = 0;
         auto pos = Digits(text, 0, 4, 4, year);
@@ -185,98 +177,274 @@ std::optional<int> ReadDate(std::string_view text) {
         pos = Literal(text, pos, form.after_day);
         if (pos && *pos == text.size() && ValidDate(year, month, day)) return year * 10000 + month * 100 + day;
     }
-    return std::nullopt;
+    return ReadEnglishDate(text);
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// A cell as a message shows it: at most 40 characters, and no control
+// character left as it is, so that the message stays one short line.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kMostShown = 40;
+    std::string shown = "\"";
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) {  // the rest of a character already counted
+            shown += text[i];
+            continue;
+        }
+        if (characters++ == kMostShown) {
+            shown += "…";
+            break;
+        }
+        char escaped[8];
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else if (c1) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            shown += escaped;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown + "\"";
+}
 
+// The value the rules see for a cell, as forecast::RuleValue gives it. That
+// is the number read back from its rewritten text, which is the number as
+// read: FormatNumber writes every finite value so that it reads back equal
+// (the fuzzer holds it to that), so the text need not be written here.
 double CellNumber(std::string_view cell, std::string_view column, std::size_t line) {
     const forecast::NumberPrefix number = forecast::ReadNumberPrefix(cell);
     if (number.end == 0 || !forecast::IsBlank(cell.substr(number.end))) {
         throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is not a number alone");
     }
-    if (!number.value) {
-        throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is too large");
-    }
+    if (!number.value) throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is too large");
     return *number.value;
 }
 
 // Files come newest first or oldest first; only others need a real sort.
-void SortByDate(std::vector<TradingDay>& days, std::vector<std::size_t>& lines) {
+void SortByDate(TradingDays& days) {
     const auto earlier = [](const TradingDay& a, const TradingDay& b) { return a.date < b.date; };
     if (std::is_sorted(days.begin(), days.end(), earlier)) return;
     if (std::is_sorted(days.rbegin(), days.rend(), earlier)) {
         std::reverse(days.begin(), days.end());
-        std::reverse(lines.begin(), lines.end());
         return;
     }
-    std::vector<std::size_t> order(days.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&days](std::size_t a, std::size_t b) { return days[a].date < days[b].date; });
-    std::vector<TradingDay> sorted_days;
-    std::vector<std::size_t> sorted_lines;
-    sorted_days.reserve(days.size());
-    sorted_lines.reserve(days.size());
-    for (const std::size_t i : order) {
-        sorted_days.push_back(std::move(days[i]));
-        sorted_lines.push_back(lines[i]);
-    }
-    days = std::move(sorted_days);
-    lines = std::move(sorted_lines);
+    std::stable_sort(days.begin(), days.end(), earlier);
 }
+
+PriceFileError NeitherEncoding(std::size_t line) {
+    return PriceFileError(line, "the file is neither UTF-8 nor Shift_JIS");
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::vector<TradingDay> ReadPriceFile(std::string_view text) {
-    RecordReader reader(text);
+struct PriceFileReader::State {
+    // How the lines read so far were decoded. kAmbiguous: some were not
+    // ASCII, and were both UTF-8 and Shift_JIS; they were read as UTF-8.
+    enum class Decoding { kAscii, kAmbiguous, kUtf8, kShiftJis } decoding = Decoding::kAscii;
+    std::optional<ShiftJisDecoder> shift_jis;
+    std::string decoded;
+    bool restart = false;
+
+    // The record being gathered: a quoted field may hold line breaks, so a
+    // record can span lines, and chunks.
+    std::string pending;
+    bool quoted = false;
+    std::size_t line = 1;         // the line being scanned
+    std::size_t record_line = 1;  // the line the record starts on
+    std::size_t quote_line = 0;   // the line its open quote opened on
+
     FieldSplitter splitter;
     std::optional<Columns> columns;
-    std::optional<Record> record;
-    while (!columns && (record = reader.Next())) columns = HeaderColumns(record->text, splitter);
-    if (!columns) throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
-    const std::size_t header_line = record->line;
+    std::size_t header_line = 0;
+    TradingDays days;
 
-    std::vector<TradingDay> days;
-    std::vector<std::size_t> lines;  // of each day, for the faults found once they are sorted
-    while ((record = reader.Next())) {
-        if (Trimmed(record->text).empty()) continue;
-        const std::vector<std::string_view>& fields = splitter.Split(record->text, columns->separator);
-        if (columns->date == kNone) {
-            if (!ReadDate(fields[0])) {
-                throw PriceFileError(header_line, "no date column (Date, 日付, 日付け, 年月日), and the first "
-                                                  "column does not hold dates");
-            }
-            columns->date = 0;
-        }
-        const auto needed = static_cast<std::size_t>(std::max({columns->date, columns->close, columns->volume}));
-        if (fields.size() <= needed) {
-            throw PriceFileError(record->line, "the row has " + std::to_string(fields.size()) +
-                                                   " fields, too few for the header's columns");
-        }
-        const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
-        const std::optional<int> date = ReadDate(date_cell);
-        if (!date) throw PriceFileError(record->line, "the date " + Quoted(date_cell) + " cannot be read");
-        const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
-        if (Trimmed(close).empty() || Trimmed(close) == "-") continue;  // a day without trade
-        const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
-        const double close_value = CellNumber(close, "close", record->line);
-        CellNumber(volume, "volume", record->line);
-        days.push_back({*date, std::string(close), std::string(volume), close_value});
-        lines.push_back(record->line);
+    void Record(std::string_view record, bool unclosed_quote);
+    std::optional<std::string_view> Decoded(std::string_view record);
+    void Row(std::string_view text);
+    PriceFileError UnclosedQuote() const {
+        return PriceFileError(quote_line, "a quote opens on this line and is never closed");
     }
+};
 
-    SortByDate(days, lines);
-    for (std::size_t i = 1; i < days.size(); ++i) {
-        if (days[i].date == days[i - 1].date) {
-            const auto [first, again] = std::minmax(lines[i], lines[i - 1]);
+PriceFileReader::PriceFileReader(Text text) : state_(std::make_unique<State>()) {
+    if (text == Text::kShiftJis) {
+        state_->decoding = State::Decoding::kShiftJis;
+        state_->shift_jis.emplace();
+    }
+}
+
+PriceFileReader::~PriceFileReader() = default;
+
+bool PriceFileReader::Feed(std::string_view bytes) {
+    State& s = *state_;
+    while (!bytes.empty() && !s.restart) {
+        const auto* newline = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+        const std::size_t length = newline ? static_cast<std::size_t>(newline - bytes.data()) : bytes.size();
+        const std::string_view segment = bytes.substr(0, length);
+        bytes.remove_prefix(newline ? length + 1 : length);
+        if (std::memchr(segment.data(), '"', segment.size()) != nullptr) {
+            if (std::count(segment.begin(), segment.end(), '"') % 2 != 0) s.quoted = !s.quoted;
+            if (s.quoted) s.quote_line = s.line;
+        }
+        if (s.pending.size() + segment.size() > kMaxLineBytes) {
+            if (s.quoted) throw s.UnclosedQuote();
+            throw PriceFileError(s.line, "the line is too long (over 1 MiB)");
+        }
+        if (!newline) {
+            s.pending.append(segment);
+        } else if (s.quoted) {
+            s.pending.append(segment) += '\n';
+            ++s.line;
+        } else if (s.pending.empty()) {
+            s.Record(segment, false);
+            s.record_line = ++s.line;
+        } else {
+            s.pending.append(segment);
+            s.Record(s.pending, false);
+            s.pending.clear();
+            s.record_line = ++s.line;
+        }
+    }
+    return !s.restart;
+}
+
+TradingDays PriceFileReader::Finish() {
+    State& s = *state_;
+    if (!s.pending.empty() || s.quoted) s.Record(s.pending, s.quoted);
+    if (!s.columns) {
+        throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
+    }
+    SortByDate(s.days);
+    for (std::size_t i = 1; i < s.days.size(); ++i) {
+        if (s.days[i].date == s.days[i - 1].date) {
+            const auto [first, again] = std::minmax(s.days[i].line, s.days[i - 1].line);
             throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
         }
     }
-    if (days.size() < 4) {
-        throw PriceFileError(0, std::to_string(days.size()) + " trading days; a backtest needs at least 4");
+    if (s.days.size() < 4) {
+        throw PriceFileError(0, std::to_string(s.days.size()) + " trading days; a backtest needs at least 4");
     }
-    return days;
+    return std::move(s.days);
+}
+
+void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote) {
+    if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+    const std::optional<std::string_view> text = Decoded(record);
+    if (!text) return;
+    if (!columns) {
+        if (record_line > kHeaderSearchLines) {
+            throw PriceFileError(0, "no header line in the first " + std::to_string(kHeaderSearchLines) +
+                                        " names a close column (Close, 終値) and a volume column (Volume, 出来高)");
+        }
+        columns = HeaderColumns(*text, splitter);
+        header_line = record_line;
+        return;
+    }
+    try {
+        Row(*text);
+    } catch (const PriceFileError&) {
+        if (unclosed_quote) throw UnclosedQuote();
+        throw;
+    }
+}
+
+// The record as UTF-8, or nullopt when the file must be read again as
+// Shift_JIS. A file is UTF-8 unless some line is not; the lines that are
+// ASCII read the same either way.
+std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view record) {
+    if (decoding == Decoding::kShiftJis) {
+        if (!shift_jis->Decode(record, decoded)) throw NeitherEncoding(record_line);
+        return decoded;
+    }
+    if (IsAscii(record)) return record;
+    const bool utf8 = IsUtf8(record);
+    if (decoding != Decoding::kUtf8) {
+        if (!shift_jis) shift_jis.emplace();
+        const bool shift_jis_too = shift_jis->Decode(record, decoded);
+        if (!utf8 && !shift_jis_too) throw NeitherEncoding(record_line);
+        if (!utf8 && decoding == Decoding::kAmbiguous) {
+            restart = true;
+            return std::nullopt;
+        }
+        if (!utf8) {
+            decoding = Decoding::kShiftJis;
+            return decoded;
+        }
+        decoding = shift_jis_too ? Decoding::kAmbiguous : Decoding::kUtf8;
+    }
+    if (!utf8) throw NeitherEncoding(record_line);
+    if (record_line == 1 && record.substr(0, 3) == kByteOrderMark) record.remove_prefix(3);
+    return record;
+}
+
+void PriceFileReader::State::Row(std::string_view text) {
+    if (Trimmed(text).empty()) return;
+    const auto needed = static_cast<std::size_t>(std::max({columns->date, columns->close, columns->volume, 0}));
+    const std::vector<std::string_view>& fields = splitter.Split(text, columns->separator, needed + 1);
+    if (columns->date == kNone) {
+        if (!ReadDate(fields[0])) {
+            throw PriceFileError(header_line, "no date column (Date, 日付, 日付け, 年月日), and the first "
+                                              "column does not hold dates");
+        }
+        columns->date = 0;
+    }
+    if (fields.size() <= needed) {
+        throw PriceFileError(record_line, "the row has " + std::to_string(fields.size()) +
+                                              " fields, too few for the header's columns");
+    }
+    const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
+    const std::optional<int> date = ReadDate(date_cell);
+    if (!date) throw PriceFileError(record_line, "the date " + Quoted(date_cell) + " cannot be read");
+    const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
+    if (Trimmed(close).empty() || Trimmed(close) == "-") return;  // a day without trade
+    const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
+    const double close_value = CellNumber(close, "close", record_line);
+    const double volume_value = CellNumber(volume, "volume", record_line);
+    if (record_line > std::numeric_limits<std::uint32_t>::max()) {
+        throw PriceFileError(record_line, "the file has too many lines");
+    }
+    days.push_back({close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
+}
+
+TradingDays ReadPriceFile(std::string_view bytes, std::size_t chunk) {
+    for (const auto text : {PriceFileReader::Text::kUtf8OrShiftJis, PriceFileReader::Text::kShiftJis}) {
+        PriceFileReader reader(text);
+        bool whole = true;
+        for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
+        if (whole) return reader.Finish();
+    }
+    throw NeitherEncoding(0);  // not reached: Shift_JIS is never read again
+}
+
+TradingDays ReadPriceFile(std::FILE* file) {
+    std::vector<char> buffer(1 << 16);
+    for (const auto text : {PriceFileReader::Text::kUtf8OrShiftJis, PriceFileReader::Text::kShiftJis}) {
+        PriceFileReader reader(text);
+        bool whole = true;
+        std::size_t n = 0;
+        while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+            whole = reader.Feed({buffer.data(), n});
+        }
+        if (std::ferror(file)) throw PriceFileError(0, std::string("cannot be read: ") + std::strerror(errno));
+        if (whole) return reader.Finish();
+        if (std::fseek(file, 0, SEEK_SET) != 0) {
+            throw PriceFileError(0, "the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
+                                    "cannot be read again: give the file by its name");
+        }
+    }
+    throw NeitherEncoding(0);
 }
 
 }  // namespace backtest

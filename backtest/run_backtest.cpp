@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -8,30 +9,14 @@
 namespace backtest {
 namespace {
 
-// What the rules see of each day's close and volume, worked out once per day
-// rather than once for each of the three forecasts that use it.
-struct RuleValues {
-    std::optional<double> close;
-    std::optional<double> volume;
-};
-
-std::vector<RuleValues> RuleValuesOf(const std::vector<TradingDay>& days) {
-    std::vector<RuleValues> values;
-    values.reserve(days.size());
-    for (const TradingDay& day : days) {
-        values.push_back({forecast::RuleValue(day.close), forecast::RuleValue(day.volume)});
-    }
-    return values;
-}
-
-// RunForecast's verdict on the entries of `today` and the two days before.
-forecast::ForecastResult ForecastFor(const std::vector<RuleValues>& days, std::size_t today) {
+// RunForecast's verdict on the entries of the day at `today` and the two
+// days before it.
+forecast::ForecastResult ForecastFor(TradingDays::const_iterator today) {
     forecast::EntryValues values{};
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        const RuleValues& entry = days[today - day];
-        if (!entry.close || !entry.volume) return {forecast::kTooLargeMessage, false, {}};
-        values.closes[day] = *entry.close;
-        values.volumes[day] = *entry.volume;
+        const TradingDay& entry = *(today - static_cast<std::ptrdiff_t>(day));
+        values.closes[day] = entry.close;
+        values.volumes[day] = entry.volume;
     }
     return forecast::ForecastFromValues(values);
 }
@@ -50,18 +35,17 @@ std::string Percent(double fraction) {
 
 }  // namespace
 
-Report RunBacktest(const std::vector<TradingDay>& days) {
+Report RunBacktest(const TradingDays& days) {
     Report report;
     report.first_date = days.front().date;
     report.last_date = days.back().date;
-    const std::vector<RuleValues> values = RuleValuesOf(days);
-    for (std::size_t today = 2; today + 1 < days.size(); ++today) {
-        const forecast::ForecastResult result = ForecastFor(values, today);
+    for (auto today = days.begin() + 2; today + 1 != days.end(); ++today) {
+        const forecast::ForecastResult result = ForecastFor(today);
         if (!result.has_verdict) continue;
         const std::int32_t score = forecast::ScoreOf(result.rules);
         VerdictCounts& counts = report.by_score[static_cast<std::size_t>(score + 2)];
-        const double now = days[today].close_value;
-        const double next = days[today + 1].close_value;
+        const double now = today->close;
+        const double next = (today + 1)->close;
         ++counts.days;
         if (next > now) ++counts.rose;
         if (next < now) ++counts.fell;
@@ -71,18 +55,38 @@ Report RunBacktest(const std::vector<TradingDay>& days) {
             if ((score < 0) == (next < now)) ++report.hits;
         }
     }
-    report.latest = ForecastFor(values, days.size() - 1).text;
+    report.latest = ForecastFor(days.end() - 1).text;
     return report;
 }
 
+namespace {
+
+// C(n, k) / 2^n, in logarithms: it under- and overflows for long files.
+double BinomialTerm(double n, double k) {
+    return std::exp(std::lgamma(n + 1) - std::lgamma(k + 1) - std::lgamma(n - k + 1) - n * std::log(2.0));
+}
+
+}  // namespace
+
 double ChanceOfAtLeast(int hits, int called) {
-    // Summed in logarithms: C(n, k) / 2^n under- and overflows for long files.
+    if (hits <= 0) return 1.0;
+    if (hits > called) return 0.0;
+    // Summed from the term nearest the middle outwards, each term from the
+    // one before, until they no longer change the sum: the terms beyond are
+    // smaller still. Below the middle, the chance is one less the lower tail.
     const double n = called;
-    double chance = 0.0;
-    for (int k = hits; k <= called; ++k) {
-        chance += std::exp(std::lgamma(n + 1) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1) - n * std::log(2.0));
+    const bool upper = 2 * hits > called;
+    double k = upper ? hits : hits - 1;
+    double term = BinomialTerm(n, k);
+    double tail = 0.0;
+    while (term > 0 && k >= 0 && k <= n) {
+        const double before = tail;
+        tail += term;
+        if (tail == before) break;
+        term *= upper ? (n - k) / (k + 1) : k / (n - k + 1);
+        k += upper ? 1 : -1;
     }
-    return std::min(chance, 1.0);
+    return std::clamp(upper ? tail : 1.0 - tail, 0.0, 1.0);
 }
 
 std::string FormatReport(const Report& report) {

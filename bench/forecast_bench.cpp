@@ -65,12 +65,13 @@ std::string PriceFile() {
     return file;
 }
 
-// Reading and counting a whole file; the time per row is the figure to set
-// beside BM_RunForecast.
+// The whole path from the file's bytes, in the chunks the command line reads:
+// splitting, decoding, reading and counting. The time per row is the figure
+// to set beside BM_RunForecast.
 void BM_Backtest(benchmark::State& state) {
     const std::string file = PriceFile();
     for (auto _ : state) {
-        const auto days = backtest::ReadPriceFile(backtest::DecodeText(file));
+        const auto days = backtest::ReadPriceFile(file);
         benchmark::DoNotOptimize(backtest::RunBacktest(days));
     }
     state.counters["per_row"] = benchmark::Counter(

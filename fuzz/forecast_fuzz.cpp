@@ -112,18 +112,50 @@ void CheckNumberEnd(std::string_view text) {
     Require(beginning.end == number.end && beginning.value == number.value);
 }
 
-void CheckPriceFile(std::string_view data) {
-    std::vector<backtest::TradingDay> days;
+// The trading days of a file, or its fault, read in chunks of `chunk` bytes.
+struct PriceFileOutcome {
+    backtest::TradingDays days;
+    std::size_t line = 0;
+    std::string fault;
+
+    bool operator==(const PriceFileOutcome& other) const {
+        const auto same = [](const backtest::TradingDay& a, const backtest::TradingDay& b) {
+            return a.date == b.date && a.line == b.line && std::bit_cast<std::uint64_t>(a.close) ==
+                   std::bit_cast<std::uint64_t>(b.close) && std::bit_cast<std::uint64_t>(a.volume) ==
+                   std::bit_cast<std::uint64_t>(b.volume);
+        };
+        return line == other.line && fault == other.fault &&
+               std::equal(days.begin(), days.end(), other.days.begin(), other.days.end(), same);
+    }
+};
+
+PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk) {
+    PriceFileOutcome outcome;
     try {
-        days = backtest::ReadPriceFile(backtest::DecodeText(std::string(data)));
-    } catch (const backtest::PriceFileError&) {
-        return;
+        outcome.days = backtest::ReadPriceFile(data, chunk);
+    } catch (const backtest::PriceFileError& error) {
+        outcome.line = error.line();
+        outcome.fault = error.what();
     }
-    Require(days.size() >= 4);
-    for (std::size_t i = 0; i < days.size(); ++i) {
-        Require(i == 0 || days[i - 1].date < days[i].date);
-        Require(forecast::ReadNumber(days[i].close) == days[i].close_value);
+    return outcome;
+}
+
+// A file either fails with a one-line fault or gives days in rising date
+// order; and how it is cut into chunks changes nothing.
+void CheckPriceFile(std::string_view data) {
+    const PriceFileOutcome whole = ReadInChunks(data, std::max<std::size_t>(data.size(), 1));
+    if (whole.fault.empty()) {
+        Require(whole.days.size() >= 4);
+        for (std::size_t i = 0; i < whole.days.size(); ++i) {
+            Require(i == 0 || whole.days[i - 1].date < whole.days[i].date);
+            Require(std::isfinite(whole.days[i].close) && std::isfinite(whole.days[i].volume));
+        }
+    } else {
+        Require(whole.fault.find('\n') == std::string::npos && whole.fault.size() < 400);
     }
+    // Byte by byte, and a size the input picks, so that every size is tried.
+    Require(ReadInChunks(data, 1) == whole);
+    if (!data.empty()) Require(ReadInChunks(data, 1 + static_cast<unsigned char>(data.back()) % data.size()) == whole);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,49 +14,56 @@ namespace {
 
 using backtest::PriceFileError;
 using backtest::ReadPriceFile;
-using backtest::TradingDay;
 
 std::string Fixture(const std::string& name) {
     std::ifstream file(std::string(FIXTURE_DIR) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-std::vector<TradingDay> Read(const std::string& bytes) { return ReadPriceFile(backtest::DecodeText(bytes)); }
+backtest::TradingDays Read(const std::string& bytes) { return ReadPriceFile(bytes); }
 
 struct Day {
     int date;
-    std::string close;
-    std::string volume;
-    double close_value;
+    double close;
+    double volume;
 };
 
-void ExpectDays(const std::vector<TradingDay>& days, const std::vector<Day>& expected) {
+void ExpectDays(const backtest::TradingDays& days, const std::vector<Day>& expected) {
     ASSERT_EQ(days.size(), expected.size());
     for (std::size_t i = 0; i < days.size(); ++i) {
         SCOPED_TRACE(expected[i].date);
         EXPECT_EQ(days[i].date, expected[i].date);
         EXPECT_EQ(days[i].close, expected[i].close);
         EXPECT_EQ(days[i].volume, expected[i].volume);
-        EXPECT_EQ(days[i].close_value, expected[i].close_value);
+    }
+}
+
+// The fault a file gives, as "LINE: MESSAGE", or "" when it reads.
+std::string FaultOf(const std::string& file, std::size_t chunk = 1 << 16) {
+    try {
+        ReadPriceFile(file, chunk);
+        return "";
+    } catch (const PriceFileError& error) {
+        return std::to_string(error.line()) + ": " + error.what();
     }
 }
 
 TEST(ReadPriceFile, ShiftJisWithATitleLineQuotedGroupingAndNewestFirst) {
     ExpectDays(Read(Fixture("sjis_descending.csv")), {
-                                                         {20231229, "1,230", "870,000", 1230},
-                                                         {20240104, "1,255", "1,020,300", 1255},
-                                                         {20240105, "1,260", "980,000", 1260},
-                                                         {20240109, "1,240", "1,100,000", 1240},
-                                                         {20240110, "1,250", "1,234,500", 1250},
+                                                         {20231229, 1230, 870000},
+                                                         {20240104, 1255, 1020300},
+                                                         {20240105, 1260, 980000},
+                                                         {20240109, 1240, 1100000},
+                                                         {20240110, 1250, 1234500},
                                                      });
 }
 
 TEST(ReadPriceFile, TabsWithAByteOrderMarkAndAnUnnamedDateColumn) {
     ExpectDays(Read(Fixture("bom.tsv")), {
-                                             {20240301, "100", "1000", 100},
-                                             {20240304, "101.5", "1100", 101.5},
-                                             {20240305, "99", "900", 99},
-                                             {20240306, "99", "1200", 99},
+                                             {20240301, 100, 1000},
+                                             {20240304, 101.5, 1100},
+                                             {20240305, 99, 900},
+                                             {20240306, 99, 1200},
                                          });
 }
 
@@ -75,10 +84,10 @@ TEST(ReadPriceFile, QuotedFieldsAsRfc4180HasThem) {
         EXPECT_STREQ(error.what(), "the volume \"4\"0\" is not a number alone");
     }
     ExpectDays(Read(file.substr(0, file.size() - 5) + "40\""), {
-                                                                    {20240104, "1", "10", 1},
-                                                                    {20240105, "2", "20", 2},
-                                                                    {20240109, "3", "30", 3},
-                                                                    {20240110, "4", "40", 4},
+                                                                    {20240104, 1, 10},
+                                                                    {20240105, 2, 20},
+                                                                    {20240109, 3, 30},
+                                                                    {20240110, 4, 40},
                                                                 });
 }
 
@@ -93,10 +102,10 @@ TEST(ReadPriceFile, DaysWithoutTradeAreDroppedAndHeaderNamesMatchLoosely) {
         "2024/1/11;9;¥102;１２００\n"
         "2024/1/12;9;103;1,300\n";
     ExpectDays(Read(file), {
-                               {20240104, "100", "1000", 100},
-                               {20240110, " 101 ", "1100", 101},
-                               {20240111, "¥102", "１２００", 102},
-                               {20240112, "103", "1,300", 103},
+                               {20240104, 100, 1000},
+                               {20240110, 101, 1100},
+                               {20240111, 102, 1200},
+                               {20240112, 103, 1300},
                            });
 }
 
@@ -127,7 +136,8 @@ TEST(ReadPriceFile, EveryFaultNamesItsLine) {
         {head + good + "2024-01-11,5\n", 6, "the row has 2 fields, too few for the header's columns"},
         {head + "2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,-,3\n2024-01-10,4,4\n", 0,
          "3 trading days; a backtest needs at least 4"},
-        {"\xff\xfe\x00\x00", 0, "the file is neither UTF-8 nor Shift_JIS"},
+        {"\xff\xfe\x00\x00", 1, "the file is neither UTF-8 nor Shift_JIS"},
+        {head + good + "2024-01-11,5,\xff\xfe\n", 6, "the file is neither UTF-8 nor Shift_JIS"},
     };
     for (const auto& [file, line, message] : cases) {
         SCOPED_TRACE(file);
@@ -141,11 +151,108 @@ TEST(ReadPriceFile, EveryFaultNamesItsLine) {
     }
 }
 
+TEST(ReadPriceFile, DatesAsExportsWriteThem) {
+    const std::pair<std::string, int> cases[] = {
+        {"2024-01-05", 20240105}, {"2024/1/5", 20240105}, {"2024年1月5日", 20240105}, {"20240105", 20240105},
+        {"19-Sep-03", 20030919}, {"5-jan-1999", 19990105}, {"05-JAN-69", 19690105}, {"31-Dec-68", 20681231},
+        {"29-Feb-00", 20000229}, {" 1-Mar-2024 ", 20240301},
+        {"2024011", 0}, {"202401055", 0}, {"20240230", 0}, {"32-Jan-03", 0}, {"19-Sept-03", 0},
+        {"19-Foo-03", 0}, {"19-Sep-003", 0}, {"29-Feb-01", 0}, {"Sep-19-03", 0},
+    };
+    const std::string rows = "2024-02-01,1,1\n2024-02-02,2,2\n2024-02-05,3,3\n";
+    for (const auto& [date, expected] : cases) {
+        SCOPED_TRACE(date);
+        const std::string file = "Date,Close,Volume\n" + rows + date + ",4,4\n";
+        if (expected == 0) {
+            EXPECT_EQ(FaultOf(file), "5: the date \"" + date + "\" cannot be read");
+        } else {
+            const backtest::TradingDays days = Read(file);
+            const auto row = std::find_if(days.begin(), days.end(), [](const auto& day) { return day.line == 5; });
+            ASSERT_NE(row, days.end());
+            EXPECT_EQ(row->date, expected);
+        }
+    }
+}
+
+// Hostile input costs a bounded amount and ends in one short line.
+TEST(ReadPriceFile, HostileInputIsBoundedAndShownInOneShortLine) {
+    const std::string head = "Date,Close,Volume\n";
+    const std::string good = "2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n";
+    const std::string megabyte(backtest::kMaxLineBytes + 1, 'x');
+    std::string titles;
+    for (int i = 0; i < 100; ++i) titles += "title\n";
+    const std::pair<std::string, std::string> cases[] = {
+        // An unclosed quote used to take the rest of the file into one cell,
+        // and the message with it.
+        {head + good + "2024-01-11,5,\"6\n" + good + megabyte, "6: a quote opens on this line and is never closed"},
+        {head + good + "2024-01-11,5,\"6\n2024-01-12,7,8\n", "6: a quote opens on this line and is never closed"},
+        {head + "\"2024-01-04,1,1\n" + good, "2: a quote opens on this line and is never closed"},
+        {head + good + megabyte + "\n", "6: the line is too long (over 1 MiB)"},
+        {std::string(3 * backtest::kMaxLineBytes, '\0'), "1: the line is too long (over 1 MiB)"},
+        {std::string(3 * backtest::kMaxLineBytes / 2, ','), "1: the line is too long (over 1 MiB)"},
+        {titles + head + good,
+         "0: no header line in the first 100 names a close column (Close, 終値) and a volume column (Volume, 出来高)"},
+        {head + good + "2024-01-11,\"1\n\t\x01\x7f\xc2\x85\",5\n",
+         "6: the close \"1\\n\\t\\x01\\x7f\\u0085\" is not a number alone"},
+        {head + good + "2024-01-11,5," + std::string(60, '9') + "万\n",
+         "6: the volume \"" + std::string(40, '9') + "…\" is not a number alone"},
+    };
+    for (const auto& [file, fault] : cases) {
+        SCOPED_TRACE(file.substr(0, 80));
+        EXPECT_EQ(FaultOf(file), fault);
+    }
+    // The last line fits: a line of exactly 1 MiB is read.
+    EXPECT_EQ(FaultOf(titles.substr(0, 6 * 98) + head + good + std::string(backtest::kMaxLineBytes, ' ') + "\n"),
+              "");
+}
+
+// However the bytes arrive, the same days or the same fault.
+TEST(ReadPriceFile, ChunksOfAnySizeReadAlike) {
+    const std::string files[] = {Fixture("sjis_descending.csv"), Fixture("bom.tsv"),
+                                 "Date,Close,Volume\r\n2024-01-04,1,\"1\r\n0\"\r\n2024-01-05,2,2\r\n"};
+    for (const std::string& file : files) {
+        const std::string whole = FaultOf(file, file.size());
+        const backtest::TradingDays days = whole.empty() ? Read(file) : backtest::TradingDays{};
+        for (std::size_t chunk = 1; chunk <= file.size(); ++chunk) {
+            SCOPED_TRACE(file.substr(0, 20) + " in chunks of " + std::to_string(chunk));
+            ASSERT_EQ(FaultOf(file, chunk), whole);
+            if (!whole.empty()) continue;
+            const backtest::TradingDays chunked = ReadPriceFile(file, chunk);
+            ASSERT_EQ(chunked.size(), days.size());
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                EXPECT_EQ(chunked[i].date, days[i].date);
+                EXPECT_EQ(chunked[i].close, days[i].close);
+                EXPECT_EQ(chunked[i].line, days[i].line);
+            }
+        }
+    }
+}
+
+// Shift_JIS whose first lines that are not ASCII are valid UTF-8 as well
+// (half-width katakana): they are read as UTF-8 until a later line shows the
+// file is not, and the file is then read again, from a file by seeking back.
+TEST(ReadPriceFile, ShiftJisFoundLateIsReadAgainFromTheStart) {
+    // "ﾃｽ" (0xC3 0xBD) is also UTF-8's "ý"; 終値 (0x8F 0x49 0x92 0x6C) and the
+    // full-width "１" (0x82 0x50) are not UTF-8.
+    const std::string file =
+        "\xC3\xBD,Date,Close,Volume\n"
+        "\xC3\xBD,2024-01-04,1,1\n2x,2024-01-05,2,2\n3x,2024-01-09,3,3\n"
+        "\x8F\x49\x92\x6C,2024-01-10,4,\x82\x50\n";
+    const std::vector<Day> expected = {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 1}};
+    ExpectDays(Read(file), expected);
+    std::FILE* stored = std::tmpfile();
+    ASSERT_NE(stored, nullptr);
+    std::fwrite(file.data(), 1, file.size(), stored);
+    std::rewind(stored);
+    ExpectDays(ReadPriceFile(stored), expected);
+    std::fclose(stored);
+}
+
 TEST(RunBacktest, CountsWhatFollowedEachVerdict) {
     // Closes, volumes day by day; the forecasts are for days 2 to 4.
-    const std::vector<TradingDay> days = {
-        {20240101, "100", "1000", 100}, {20240102, "110", "2000", 110}, {20240103, "120", "3000", 120},
-        {20240104, "110", "2000", 110}, {20240105, "115", "1000", 115}, {20240108, "115", "1000", 115},
+    const backtest::TradingDays days = {
+        {100, 1000, 20240101, 2}, {110, 2000, 20240102, 3}, {120, 3000, 20240103, 4},
+        {110, 2000, 20240104, 5}, {115, 1000, 20240105, 6}, {115, 1000, 20240108, 7},
     };
     const backtest::Report report = backtest::RunBacktest(days);
     // Day 2: 120 after 110 after 100, volumes rising: -2, then a fall (a hit).
@@ -166,28 +273,33 @@ TEST(RunBacktest, CountsWhatFollowedEachVerdict) {
     EXPECT_EQ(report.latest, "明日は大きな変化はないでしょう");  // 115 after 115 after 110: no rule holds
 }
 
-// The backtest works each cell out once; its verdicts must still be
-// RunForecast's on the three days' texts.
+// The backtest works each cell out once, as it reads it; its verdicts must
+// still be RunForecast's on the three days' texts.
 TEST(RunBacktest, VerdictsAreRunForecasts) {
-    const std::vector<TradingDay> days = {
-        {20240101, "0.1", "1e308", 0.1},      {20240102, "0.1", "1e308", 0.1},
-        {20240103, "0.1", "1,000", 0.1},      {20240104, "１２０", "3000株", 120},
-        {20240105, "1.7976931348623157e308", "2000", 1.7976931348623157e308},
-        {20240108, "1.7976931348623157e308", "1000", 1.7976931348623157e308},
-        {20240109, " 95.50", "¥800", 95.5},   {20240110, "100", "900", 100},
-        {20240111, "90", "1000", 90},
+    const std::vector<std::pair<std::string, std::string>> cells = {
+        {"0.1", "1e308"}, {"0.1", "1e308"}, {"0.1", "\"1,000\""}, {"１２０", "3000"},
+        {"1.7976931348623157e308", "2000"}, {"1.7976931348623157e308", "1000"},
+        {" 95.50", "¥800"}, {"100", "900"}, {"90", "1000"},
+    };
+    std::string file = "Date,Close,Volume\n";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        file += "2024-01-" + std::to_string(10 + i) + "," + cells[i].first + "," + cells[i].second + "\n";
+    }
+    const auto unquoted = [](std::string text) {
+        std::erase(text, '"');
+        return text;
     };
     std::array<backtest::VerdictCounts, 5> expected{};
-    for (std::size_t today = 2; today + 1 < days.size(); ++today) {
+    for (std::size_t today = 2; today + 1 < cells.size(); ++today) {
         forecast::ForecastEntries entries;
         for (std::size_t day = 0; day < forecast::kDays; ++day) {
-            entries.owarine[day] = days[today - day].close;
-            entries.dekidaka[day] = days[today - day].volume;
+            entries.owarine[day] = unquoted(cells[today - day].first);
+            entries.dekidaka[day] = unquoted(cells[today - day].second);
         }
         const forecast::ForecastResult result = forecast::RunForecast(entries);
         if (result.has_verdict) ++expected[static_cast<std::size_t>(forecast::ScoreOf(result.rules) + 2)].days;
     }
-    const backtest::Report report = backtest::RunBacktest(days);
+    const backtest::Report report = backtest::RunBacktest(ReadPriceFile(file));
     for (std::size_t score = 0; score < expected.size(); ++score) {
         SCOPED_TRACE(score);
         EXPECT_EQ(report.by_score[score].days, expected[score].days);
@@ -212,6 +324,9 @@ TEST(ChanceOfAtLeast, IsTheBinomialTail) {
     // Long files: no overflow, and a clear edge over chance shows.
     EXPECT_NEAR(backtest::ChanceOfAtLeast(50000, 100000), 0.5, 0.01);
     EXPECT_LT(backtest::ChanceOfAtLeast(51000, 100000), 1e-9);
+    // Far below the middle the first terms underflow to 0; the chance is still all but 1.
+    EXPECT_NEAR(backtest::ChanceOfAtLeast(10, 100000), 1.0, 1e-12);
+    EXPECT_NEAR(backtest::ChanceOfAtLeast(49000, 100000), 1.0, 1e-9);
 }
 
 }  // namespace

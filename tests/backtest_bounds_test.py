@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""yotsubane-forecast --backtest on input that would once have cost the
+machine: it ends with exit status 3 and one short line on standard error,
+within a bounded time and memory, and prints nothing on standard output.
+
+usage: backtest_bounds_test.py YOTSUBANE_FORECAST"""
+
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+FORECAST = sys.argv[1]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(args, stdin=subprocess.DEVNULL, memory_limit=None):
+    """(status, stdout, stderr, seconds, peak RSS in bytes) of one run."""
+    def limit():
+        if memory_limit:
+            resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
+
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        started = time.monotonic()
+        process = subprocess.Popen([FORECAST, *args], stdin=stdin, stdout=out, stderr=err, preexec_fn=limit)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.monotonic() - started
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return process.returncode, out.read(), err.read().decode(), seconds, usage.ru_maxrss * 1024
+
+
+def expect_fault(name, outcome, fault):
+    status, out, err, _, _ = outcome
+    check(status == 3, f"{name}: exit status {status}, not 3")
+    check(out == b"", f"{name}: printed {len(out)} bytes on standard output")
+    check(err.count("\n") == 1 and len(err) < 300, f"{name}: not one short line: {err[:300]!r}")
+    check(fault in err, f"{name}: {err.strip()!r} does not say {fault!r}")
+
+
+def price_rows(count):
+    return "".join(f"{1000 + i // 336:04d}-{i // 28 % 12 + 1:02d}-{i % 28 + 1:02d},{100 + i % 7},{1000 + i}\n"
+                   for i in range(count))
+
+
+with tempfile.TemporaryDirectory() as folder:
+    # Endless input: the first line is too long long before memory runs short.
+    with open("/dev/zero", "rb") as zeros:
+        outcome = run(["--backtest", "-"], stdin=zeros)
+    expect_fault("/dev/zero", outcome, "standard input:1: the line is too long")
+    check(outcome[3] < 2, f"/dev/zero: took {outcome[3]:.1f} s")
+    check(outcome[4] <= 64 << 20, f"/dev/zero: peak RSS {outcome[4] >> 20} MiB")
+
+    # An unclosed quote opening a volume cell on line 2 of a large file used
+    # to print the rest of the file as the cell.
+    unclosed = os.path.join(folder, "unclosed.csv")
+    with open(unclosed, "w") as file:
+        file.write('Date,Close,Volume\n1000-01-01,1,"2065689\n' + price_rows(200000))
+    expect_fault("unclosed quote", run(["--backtest", unclosed]), ":2: a quote opens on this line and is never closed")
+
+    # Running out of memory used to abort (SIGABRT) with std::bad_alloc.
+    large = os.path.join(folder, "large.csv")
+    with open(large, "w") as file:
+        file.write("Date,Close,Volume\n" + price_rows(1000000))
+    expect_fault("out of memory", run(["--backtest", large], memory_limit=24 << 20), "large.csv: out of memory")
+
+    # Shift_JIS found only after lines read as UTF-8 is read again from the
+    # start, which a pipe cannot be.
+    late = os.path.join(folder, "late.csv")
+    with open(late, "wb") as file:
+        file.write(b"\xc3\xbd,Date,Close,Volume\n\xc3\xbd,2024-01-04,1,1\n2,2024-01-05,2,2\n"
+                   b"3,2024-01-09,3,3\n\x8f\x49\x92\x6c,2024-01-10,4,\x82\x50\n")
+    with open(late, "rb") as file:
+        status, _, err, _, _ = run(["--backtest", "-"], stdin=file)
+    check(status == 0, f"Shift_JIS found late, from a file: {err.strip()}")
+    with open(late, "rb") as file:
+        pipe = subprocess.Popen(["cat"], stdin=file, stdout=subprocess.PIPE)
+        expect_fault("Shift_JIS found late, from a pipe", run(["--backtest", "-"], stdin=pipe.stdout),
+                     "a pipe cannot be read again")
+        pipe.wait()
+
+for failure in failures:
+    print("FAIL:", failure)
+if failures:
+    sys.exit(1)
+print("endless input, an unclosed quote, no memory and late Shift_JIS from a pipe: one line and exit status 3")
