@@ -60,16 +60,18 @@ def write_prices(path, rows, seed):
 
 
 def run(command):
-    """(seconds, peak RSS in bytes, standard output) of one run, alone."""
-    with tempfile.TemporaryFile() as out:
+    """(seconds, peak RSS in bytes, standard output) of one run, alone.
+
+    GNU time starts the program and reads its peak RSS: a child forked from
+    this script would carry the script's own size into that figure."""
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
         started = time.monotonic()
-        process = subprocess.Popen(command, stdout=out)
-        _, status, usage = os.wait4(process.pid, 0)
+        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, *command], stdout=out).returncode
         seconds = time.monotonic() - started
-        if os.waitstatus_to_exitcode(status) != 0:
+        if status != 0:
             sys.exit(f"{command[0]} failed")
         out.seek(0)
-        return seconds, usage.ru_maxrss * 1024, out.read().decode()
+        return seconds, int(peak.read().split()[-1]) * 1024, out.read().decode()
 
 
 def main():

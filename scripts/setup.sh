@@ -21,6 +21,8 @@ packages=(
     g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
     # the Windows installer
     nsis
+    # the backtest's race against pandas (bench/), which GNU time measures
+    python3-pandas time
 )
 
 missing=()
