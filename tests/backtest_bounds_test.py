@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """yotsubane-forecast --backtest on input that would once have cost the
-machine: it ends with exit status 3 and one short line on standard error,
+machine (run by GNU time, which reads the peak RSS): it ends with exit status 3 and one short line on standard error,
 within a bounded time and memory, and prints nothing on standard output.
 
 usage: backtest_bounds_test.py YOTSUBANE_FORECAST"""
@@ -22,20 +22,22 @@ def check(condition, message):
 
 
 def run(args, stdin=subprocess.DEVNULL, memory_limit=None):
-    """(status, stdout, stderr, seconds, peak RSS in bytes) of one run."""
+    """(status, stdout, stderr, seconds, peak RSS in bytes) of one run. GNU
+    time starts the program and reads its peak RSS: a child forked from this
+    script would carry the script's own size into that figure."""
     def limit():
         if memory_limit:
             resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
 
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.NamedTemporaryFile("r") as peak:
         started = time.monotonic()
-        process = subprocess.Popen([FORECAST, *args], stdin=stdin, stdout=out, stderr=err, preexec_fn=limit)
-        _, status, usage = os.wait4(process.pid, 0)
+        status = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name, FORECAST, *args], stdin=stdin,
+                                stdout=out, stderr=err, preexec_fn=limit).returncode
         seconds = time.monotonic() - started
-        process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
-        return process.returncode, out.read(), err.read().decode(), seconds, usage.ru_maxrss * 1024
+        return status, out.read(), err.read().decode(), seconds, int(peak.read().split()[-1]) * 1024
 
 
 def expect_fault(name, outcome, fault):
@@ -70,6 +72,11 @@ with tempfile.TemporaryDirectory() as folder:
     large = os.path.join(folder, "large.csv")
     with open(large, "w") as file:
         file.write("Date,Close,Volume\n" + price_rows(1000000))
+    # A million rows once took 236 MB: the file read whole, decoded into a
+    # second copy, and every day's cells kept as strings.
+    status, out, err, _, peak = run(["--backtest", large])
+    check(status == 0 and out.startswith("判定".encode()), f"a million rows: {status} {err.strip()}")
+    check(peak <= 48 << 20, f"a million rows: peak RSS {peak >> 20} MiB")
     expect_fault("out of memory", run(["--backtest", large], memory_limit=24 << 20), "large.csv: out of memory")
 
     # Shift_JIS found only after lines read as UTF-8 is read again from the
@@ -91,4 +98,5 @@ for failure in failures:
     print("FAIL:", failure)
 if failures:
     sys.exit(1)
-print("endless input, an unclosed quote, no memory and late Shift_JIS from a pipe: one line and exit status 3")
+print("a million rows in bounded memory; endless input, an unclosed quote, no memory and late Shift_JIS from a pipe: "
+      "one line and exit status 3")
