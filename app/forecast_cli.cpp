@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backtest.h"
+#include "backtest_command.h"
 #include "console.h"
 #include "forecast.h"
 
@@ -20,16 +20,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: yotsubane-forecast [--explain] [--] CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
-    "       yotsubane-forecast --backtest FILE\n"
+    "       yotsubane-forecast --backtest [--json] [--chart FILE.svg] [--] FILE...\n"
     "       yotsubane-forecast -h | --help | --version\n"
     "\n"
     "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
     "entries rewritten as plain numbers, tab-separated, then the verdict.\n"
     "--explain adds a line for each rule that held: its number, weight and meaning.\n"
     "-- ends the options, for entries that begin with a dash.\n"
-    "--backtest forecasts every day of a daily price file (CSV, tab- or\n"
-    "semicolon-separated; UTF-8 or Shift_JIS; FILE - for standard input) and\n"
-    "counts how often each verdict was followed by a rise or a fall.\n"
+    "--backtest forecasts every day of daily price files (CSV, tab- or\n"
+    "semicolon-separated; UTF-8 or Shift_JIS; FILE - for standard input; a\n"
+    "code column splits a file by stock) and counts how often each verdict was\n"
+    "followed by a rise or a fall, beside what chance and simple rules do;\n"
+    "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
     "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
     "3 a price file that cannot be read or used.\n";
 
@@ -55,27 +57,6 @@ std::string RuleLines(const forecast::HeldRules& rules) {
     return lines;
 }
 
-int Backtest(const std::string& path) {
-    const std::string name = path == "-" ? "standard input" : path;
-    const auto fail = [&name](const std::string& line, const std::string& what) {
-        Write(stderr, "yotsubane-forecast: " + (line.empty() ? name : name + ":" + line) + ": " + what + "\n");
-        return 3;
-    };
-    std::FILE* file = path == "-" ? BinaryStdin() : std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return fail("", std::string("cannot be read: ") + std::strerror(errno));
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(file == stdin ? nullptr : file, std::fclose);
-    try {
-        // Nothing is written until the whole report is made: a fault leaves
-        // standard output empty.
-        Write(stdout, backtest::FormatReport(backtest::RunBacktest(backtest::ReadPriceFile(file))));
-        return 0;
-    } catch (const backtest::PriceFileError& error) {
-        return fail(error.line() > 0 ? std::to_string(error.line()) : "", error.what());
-    } catch (const std::bad_alloc&) {
-        return fail("", "out of memory");
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +71,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!args.empty() && args[0] == "--backtest") {
-        return args.size() == 2 ? Backtest(std::string(args[1])) : Usage();
+        const std::optional<BacktestOptions> options = ParseBacktestOptions({args.begin() + 1, args.end()});
+        return options ? RunBacktestCommand(*options) : Usage();
     }
     bool explain = false;
     std::size_t first = 0;

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "day_arena.h"
@@ -51,6 +53,15 @@ using TradingDays = std::deque<TradingDay, DayAllocator<TradingDay>>;
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;
 inline constexpr std::size_t kHeaderSearchLines = 100;
 
+// A stock's trading days, or what spoiled them. A file with a code column
+// (Code, Symbol, Ticker, コード, 銘柄コード) holds many stocks, one per code
+// in the order they first come; a file without one holds one, with no code.
+struct Stock {
+    std::optional<std::string> code;  // none without a code column
+    TradingDays days;
+    std::optional<PriceFileError> fault;  // of this stock alone: its other rows were read
+};
+
 // Reads a daily price file as it arrives, in chunks of any size, and keeps
 // only its trading days.
 //
@@ -68,6 +79,8 @@ inline constexpr std::size_t kHeaderSearchLines = 100;
 // cells must each be wholly one number as ReadNumber reads it, blanks around
 // it aside.
 //
+// A file with a code column keeps each stock's own faults (the same date
+// twice, fewer than four trading days) in that Stock, and reads on.
 // Throws PriceFileError for: a line that is neither UTF-8 nor Shift_JIS, a
 // line over kMaxLineBytes, no header within kHeaderSearchLines lines, a row
 // without the header's columns, a quote that is not closed where that
@@ -88,8 +101,8 @@ public:
     // is Shift_JIS, and must be read again from its start with kShiftJis.
     [[nodiscard]] bool Feed(std::string_view bytes);
 
-    // At the end of the file: its trading days, in date order.
-    TradingDays Finish();
+    // At the end of the file: its stocks' trading days, in date order.
+    std::vector<Stock> Finish();
 
 private:
     struct State;
@@ -97,12 +110,12 @@ private:
 };
 
 // A whole file already in memory, fed in chunks of `chunk` bytes.
-TradingDays ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 << 16);
+std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 << 16);
 
 // A file as it is read, never held whole; read again from its start when it
 // turns out to be Shift_JIS late, which standard input from a pipe cannot be
 // (a PriceFileError then says so).
-TradingDays ReadPriceFile(std::FILE* file);
+std::vector<Stock> ReadPriceFile(std::FILE* file);
 
 struct VerdictCounts {
     int days = 0;
@@ -111,24 +124,65 @@ struct VerdictCounts {
     int unchanged = 0;
 };
 
+// The yardsticks a rule must beat, all on the `called` days: how many rose
+// (what "always up" would have hit), how the rules split their calls, how
+// often tomorrow moved the way today did, and how far the close moved after
+// each kind of verdict.
 struct Report {
     std::array<VerdictCounts, 5> by_score;  // scores -2 to +2
     int first_date = 0;
     int last_date = 0;
-    int called = 0;  // days with a falling or rising verdict, followed by a fall or a rise
-    int hits = 0;    // those where the direction was the verdict's
-    std::string_view latest;  // the verdict for the day after the last
+    int called = 0;     // days with a falling or rising verdict, followed by a fall or a rise
+    int hits = 0;       // those where the direction was the verdict's
+    int called_up = 0;  // those with a rising verdict
+    int rose = 0;       // those followed by a rise
+    int moved = 0;      // those on which today's close moved from yesterday's
+    int moved_alike = 0;  // of those, the ones where tomorrow moved the same way
+    // Sums of |tomorrow's close - today's| / today's close, and their days,
+    // after 「明日は大きな変化はないでしょう」 and after the other verdicts
+    // (days with a close of 0 aside).
+    double move_after_no_change = 0;
+    int move_days_no_change = 0;
+    double move_after_other = 0;
+    int move_days_other = 0;
+    std::optional<std::string_view> latest;  // the verdict for the day after the last; none when pooled
+};
+
+// A called day, in date order, for the pictures.
+struct Call {
+    int date;
+    double close;
+    bool hit;
+    bool rose;
+    bool called_up;
 };
 
 // Forecasts each day d[t], t = 2 … n-2, from d[t], d[t-1], d[t-2] and counts
 // what d[t+1]'s close did; a day whose sums leave the double range has no
-// verdict and is not counted. `days` are in date order, at least four.
-Report RunBacktest(const TradingDays& days);
+// verdict and is not counted. `days` are in date order, at least four. Each
+// called day also goes to `calls`, when given.
+Report RunBacktest(const TradingDays& days, std::vector<Call>* calls = nullptr);
 
-// How likely a coin flip is to be right on at least `hits` of `called` days.
-double ChanceOfAtLeast(int hits, int called);
+// The reports of many stocks as one: the counts added up, the period from
+// the earliest day to the latest, no latest verdict.
+Report Pool(const std::vector<Report>& reports);
+
+// The chance that a forecaster with no information, calling rises on the
+// same share of the days as the rules did, is right at least as often: the
+// binomial tail at p = q·r + (1 - q)(1 - r), q the rules' share of rising
+// calls, r the share of rises. 1 when nothing was called.
+double BlindChance(const Report& report);
+
+// P(X >= hits) for X binomial with `called` trials of chance `p`.
+double ChanceOfAtLeast(int hits, int called, double p = 0.5);
+
+// The 95 % Wilson score interval of hits / called (z = 1.96).
+std::pair<double, double> WilsonInterval(int hits, int called);
 
 // The report as tab-separated UTF-8 lines.
 std::string FormatReport(const Report& report);
+
+// YYYYMMDD as YYYY-MM-DD.
+std::string DateText(int date);
 
 }  // namespace backtest

@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "backtest.h"
 #include "forecast.h"
@@ -96,6 +97,7 @@ struct Columns {
     int date = kNone;
     int close = kNone;
     int volume = kNone;
+    int code = kNone;
 };
 
 std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter) {
@@ -107,6 +109,9 @@ std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& spl
             if (columns.date == kNone && NameIs(name, {"date", "日付", "日付け", "年月日"})) columns.date = i;
             if (columns.close == kNone && NameIs(name, {"close", "終値"})) columns.close = i;
             if (columns.volume == kNone && NameIs(name, {"volume", "出来高"})) columns.volume = i;
+            if (columns.code == kNone && NameIs(name, {"code", "symbol", "ticker", "コード", "銘柄コード"})) {
+                columns.code = i;
+            }
         }
         if (columns.close != kNone && columns.volume != kNone) return columns;
     }
@@ -241,6 +246,20 @@ void SortByDate(TradingDays& days) {
     std::stable_sort(days.begin(), days.end(), earlier);
 }
 
+// In date order, each date once, and enough of them.
+void CheckDays(TradingDays& days) {
+    SortByDate(days);
+    for (std::size_t i = 1; i < days.size(); ++i) {
+        if (days[i].date == days[i - 1].date) {
+            const auto [first, again] = std::minmax(days[i].line, days[i - 1].line);
+            throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
+        }
+    }
+    if (days.size() < 4) {
+        throw PriceFileError(0, std::to_string(days.size()) + " trading days; a backtest needs at least 4");
+    }
+}
+
 PriceFileError NeitherEncoding(std::size_t line) {
     return PriceFileError(line, "the file is neither UTF-8 nor Shift_JIS");
 }
@@ -268,9 +287,12 @@ struct PriceFileReader::State {
     FieldSplitter splitter;
     std::optional<Columns> columns;
     std::size_t header_line = 0;
-    TradingDays days;
+    std::vector<Stock> stocks;
+    std::unordered_map<std::string, std::size_t> stock_of_code;
+    std::size_t last_stock = 0;  // rows of one stock mostly come together
 
     void Record(std::string_view record, bool unclosed_quote);
+    TradingDays& DaysOf(std::string_view code);
     std::optional<std::string_view> Decoded(std::string_view record);
     void Row(std::string_view text);
     PriceFileError UnclosedQuote() const {
@@ -320,23 +342,24 @@ bool PriceFileReader::Feed(std::string_view bytes) {
     return !s.restart;
 }
 
-TradingDays PriceFileReader::Finish() {
+std::vector<Stock> PriceFileReader::Finish() {
     State& s = *state_;
     if (!s.pending.empty() || s.quoted) s.Record(s.pending, s.quoted);
     if (!s.columns) {
         throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
     }
-    SortByDate(s.days);
-    for (std::size_t i = 1; i < s.days.size(); ++i) {
-        if (s.days[i].date == s.days[i - 1].date) {
-            const auto [first, again] = std::minmax(s.days[i].line, s.days[i - 1].line);
-            throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
+    if (s.stocks.empty()) s.stocks.emplace_back();
+    for (Stock& stock : s.stocks) {
+        try {
+            CheckDays(stock.days);
+        } catch (const PriceFileError& fault) {
+            // One stock of a market file spoils only its own report.
+            if (s.columns->code == kNone || stock.days.empty()) throw;
+            stock.fault = fault;
+            stock.days = TradingDays();
         }
     }
-    if (s.days.size() < 4) {
-        throw PriceFileError(0, std::to_string(s.days.size()) + " trading days; a backtest needs at least 4");
-    }
-    return std::move(s.days);
+    return std::move(s.stocks);
 }
 
 void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote) {
@@ -391,7 +414,8 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
 
 void PriceFileReader::State::Row(std::string_view text) {
     if (Trimmed(text).empty()) return;
-    const auto needed = static_cast<std::size_t>(std::max({columns->date, columns->close, columns->volume, 0}));
+    const auto needed =
+        static_cast<std::size_t>(std::max({columns->date, columns->close, columns->volume, columns->code, 0}));
     const std::vector<std::string_view>& fields = splitter.Split(text, columns->separator, needed + 1);
     if (columns->date == kNone) {
         if (!ReadDate(fields[0])) {
@@ -415,10 +439,21 @@ void PriceFileReader::State::Row(std::string_view text) {
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw PriceFileError(record_line, "the file has too many lines");
     }
-    days.push_back({close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
+    const std::string_view code = columns->code == kNone ? std::string_view() : Trimmed(fields[static_cast<std::size_t>(columns->code)]);
+    DaysOf(code).push_back({close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
 }
 
-TradingDays ReadPriceFile(std::string_view bytes, std::size_t chunk) {
+TradingDays& PriceFileReader::State::DaysOf(std::string_view code) {
+    if (last_stock < stocks.size() && stocks[last_stock].code.value_or("") == code) return stocks[last_stock].days;
+    const auto [at, added] = stock_of_code.try_emplace(std::string(code), stocks.size());
+    if (added) {
+        stocks.push_back({columns->code == kNone ? std::nullopt : std::optional<std::string>(code), {}, std::nullopt});
+    }
+    last_stock = at->second;
+    return stocks[last_stock].days;
+}
+
+std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk) {
     for (const auto text : {PriceFileReader::Text::kUtf8OrShiftJis, PriceFileReader::Text::kShiftJis}) {
         PriceFileReader reader(text);
         bool whole = true;
@@ -428,7 +463,7 @@ TradingDays ReadPriceFile(std::string_view bytes, std::size_t chunk) {
     throw NeitherEncoding(0);  // not reached: Shift_JIS is never read again
 }
 
-TradingDays ReadPriceFile(std::FILE* file) {
+std::vector<Stock> ReadPriceFile(std::FILE* file) {
     std::vector<char> buffer(1 << 16);
     for (const auto text : {PriceFileReader::Text::kUtf8OrShiftJis, PriceFileReader::Text::kShiftJis}) {
         PriceFileReader reader(text);

@@ -71,8 +71,8 @@ std::string PriceFile() {
 void BM_Backtest(benchmark::State& state) {
     const std::string file = PriceFile();
     for (auto _ : state) {
-        const auto days = backtest::ReadPriceFile(file);
-        benchmark::DoNotOptimize(backtest::RunBacktest(days));
+        const auto stocks = backtest::ReadPriceFile(file);
+        benchmark::DoNotOptimize(backtest::RunBacktest(stocks.front().days));
     }
     state.counters["per_row"] = benchmark::Counter(
         kPriceRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -112,27 +112,33 @@ void CheckNumberEnd(std::string_view text) {
     Require(beginning.end == number.end && beginning.value == number.value);
 }
 
-// The trading days of a file, or its fault, read in chunks of `chunk` bytes.
+// The stocks of a file, or its fault, read in chunks of `chunk` bytes.
 struct PriceFileOutcome {
-    backtest::TradingDays days;
+    std::vector<backtest::Stock> stocks;
     std::size_t line = 0;
     std::string fault;
 
     bool operator==(const PriceFileOutcome& other) const {
-        const auto same = [](const backtest::TradingDay& a, const backtest::TradingDay& b) {
+        const auto same_day = [](const backtest::TradingDay& a, const backtest::TradingDay& b) {
             return a.date == b.date && a.line == b.line && std::bit_cast<std::uint64_t>(a.close) ==
                    std::bit_cast<std::uint64_t>(b.close) && std::bit_cast<std::uint64_t>(a.volume) ==
                    std::bit_cast<std::uint64_t>(b.volume);
         };
+        const auto same_stock = [&](const backtest::Stock& a, const backtest::Stock& b) {
+            return a.code == b.code && a.fault.has_value() == b.fault.has_value() &&
+                   (!a.fault || (a.fault->line() == b.fault->line() &&
+                                 std::string_view(a.fault->what()) == b.fault->what())) &&
+                   std::equal(a.days.begin(), a.days.end(), b.days.begin(), b.days.end(), same_day);
+        };
         return line == other.line && fault == other.fault &&
-               std::equal(days.begin(), days.end(), other.days.begin(), other.days.end(), same);
+               std::equal(stocks.begin(), stocks.end(), other.stocks.begin(), other.stocks.end(), same_stock);
     }
 };
 
 PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk) {
     PriceFileOutcome outcome;
     try {
-        outcome.days = backtest::ReadPriceFile(data, chunk);
+        outcome.stocks = backtest::ReadPriceFile(data, chunk);
     } catch (const backtest::PriceFileError& error) {
         outcome.line = error.line();
         outcome.fault = error.what();
@@ -145,10 +151,12 @@ PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk) {
 void CheckPriceFile(std::string_view data) {
     const PriceFileOutcome whole = ReadInChunks(data, std::max<std::size_t>(data.size(), 1));
     if (whole.fault.empty()) {
-        Require(whole.days.size() >= 4);
-        for (std::size_t i = 0; i < whole.days.size(); ++i) {
-            Require(i == 0 || whole.days[i - 1].date < whole.days[i].date);
-            Require(std::isfinite(whole.days[i].close) && std::isfinite(whole.days[i].volume));
+        for (const backtest::Stock& stock : whole.stocks) {
+            Require(stock.fault ? stock.days.empty() : stock.days.size() >= 4);
+            for (std::size_t i = 0; i < stock.days.size(); ++i) {
+                Require(i == 0 || stock.days[i - 1].date < stock.days[i].date);
+                Require(std::isfinite(stock.days[i].close) && std::isfinite(stock.days[i].volume));
+            }
         }
     } else {
         Require(whole.fault.find('\n') == std::string::npos && whole.fault.size() < 400);

@@ -15,6 +15,8 @@ packages=(
     pkg-config libxcb1-dev weston qt6-wayland
     # real daily prices for the backtest's test
     r-cran-timeseries
+    # and for its pictures (scripts/backtest-pictures.sh)
+    python-matplotlib-data
     # the Debian package: its dependencies, its checks, a clean system to try it in
     dpkg-dev lintian debootstrap
     # the Windows programs, cross-built and tested under Wine
@@ -23,6 +25,8 @@ packages=(
     nsis
     # the backtest's race against pandas (bench/), which GNU time measures
     python3-pandas time
+    # JSON for the backtest's reports
+    nlohmann-json3-dev
 )
 
 missing=()

@@ -1,17 +1,25 @@
 #!/usr/bin/python3
-"""Checks yotsubane-forecast --backtest on real prices against a computation
-of its own: Microsoft's daily prices that Debian's r-cran-timeseries ships.
+"""Checks yotsubane-forecast --backtest against a computation of its own:
+on Microsoft's daily prices that Debian's r-cran-timeseries ships, and on
+small files of its own making: several files, a file with a code column, a
+file that fails among good ones, --json and the --chart pictures.
 
-usage: backtest_check.py YOTSUBANE_FORECAST PRICE_FILE
-"""
+usage: backtest_check.py YOTSUBANE_FORECAST PRICE_FILE"""
 
 import csv
+import decimal
+import json
 import math
+import os
+import random
 import subprocess
 import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
 
 VERDICTS = ["明日は下げる確率が高いでしょう", "明日は下げる可能性があります", "明日は大きな変化はないでしょう",
             "明日は上げる可能性があります", "明日は上がる確率が高いでしょう"]
+SVG = "{http://www.w3.org/2000/svg}"
 
 
 def score(c, v):
@@ -24,53 +32,214 @@ def score(c, v):
             + (c[1] > c[0] and c[1] > c[2]))
 
 
-def expected(path):
-    with open(path, newline="") as file:
-        rows = list(csv.reader(file, delimiter=";"))
-    days = sorted((row[0], float(row[4]), float(row[5])) for row in rows[1:])
-    counts = [[0, 0, 0, 0] for _ in VERDICTS]
-    hits = called = 0
+def figures(days):
+    """Everything a report says of days [(date, close, volume)] in date order."""
+    f = {"counts": [[0, 0, 0, 0] for _ in VERDICTS], "hits": 0, "called": 0, "up_calls": 0, "rose": 0,
+         "moved": 0, "alike": 0, "moves": [[0.0, 0], [0.0, 0]], "first": days[0][0], "last": days[-1][0],
+         "calls": []}
     for t in range(2, len(days) - 1):
         s = score([days[t - k][1] for k in range(3)], [days[t - k][2] for k in range(3)])
-        now, after = days[t][1], days[t + 1][1]
-        row = counts[s + 2]
+        before, now, after = days[t - 1][1], days[t][1], days[t + 1][1]
+        row = f["counts"][s + 2]
         row[0] += 1
         row[1 if after > now else 2 if after < now else 3] += 1
+        if now != 0:
+            move = f["moves"][0 if s == 0 else 1]
+            move[0] += abs(after - now) / abs(now)
+            move[1] += 1
         if s != 0 and after != now:
-            called += 1
-            hits += (s < 0) == (after < now)
-    chance = sum(math.comb(called, k) for k in range(hits, called + 1)) / 2 ** called
-    latest = score([days[-1 - k][1] for k in range(3)], [days[-1 - k][2] for k in range(3)])
+            hit = (s < 0) == (after < now)
+            f["called"] += 1
+            f["hits"] += hit
+            f["up_calls"] += s > 0
+            f["rose"] += after > now
+            f["calls"].append(hit)
+            if now != before:
+                f["moved"] += 1
+                f["alike"] += (after > now) == (now > before)
+    f["latest"] = VERDICTS[score([days[-1 - k][1] for k in range(3)], [days[-1 - k][2] for k in range(3)]) + 2]
+    return f
+
+
+def pooled(all_figures):
+    p = {"counts": [[sum(f["counts"][i][j] for f in all_figures) for j in range(4)] for i in range(5)],
+         "moves": [[sum(f["moves"][i][j] for f in all_figures) for j in range(2)] for i in range(2)],
+         "first": min(f["first"] for f in all_figures), "last": max(f["last"] for f in all_figures)}
+    for key in ("hits", "called", "up_calls", "rose", "moved", "alike"):
+        p[key] = sum(f[key] for f in all_figures)
+    return p
+
+
+def chance(f):
+    """P(X >= hits), X binomial over the called days at the blind forecaster's p."""
+    n, h = f["called"], f["hits"]
+    q, r = f["up_calls"] / n, f["rose"] / n
+    p = decimal.Decimal(q * r + (1 - q) * (1 - r))
+    with decimal.localcontext(decimal.Context(prec=60)):
+        return float(sum(math.comb(n, k) * p ** k * (1 - p) ** (n - k) for k in range(h, n + 1)))
+
+
+def wilson(h, n):
+    z, p = 1.96, h / n
+    centre = (p + z * z / (2 * n)) / (1 + z * z / n)
+    half = z * math.sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / (1 + z * z / n)
+    return max(0, centre - half), min(1, centre + half)
+
+
+def text(f):
+    pct = lambda part, whole: f"{100 * part / whole:.1f}%" if whole else "-"
     lines = ["判定\t回数\t上昇\t下落\t変わらず"]
-    lines += [VERDICTS[i] + "".join(f"\t{n}" for n in counts[i]) for i in range(5)]
-    lines += [f"期間\t{days[0][0]}\t{days[-1][0]}", f"的中\t{hits}\t{called}\t{100 * hits / called:.1f}%",
-              f"偶然\t{100 * chance:.1f}%", f"最新の予想\t{days[-1][0]}\t{VERDICTS[latest + 2]}"]
+    lines += [VERDICTS[i] + "".join(f"\t{n}" for n in f["counts"][i]) for i in range(5)]
+    low, high = wilson(f["hits"], f["called"])
+    c = chance(f)
+    lines += [f"期間\t{f['first']}\t{f['last']}",
+              f"的中\t{f['hits']}\t{f['called']}\t{pct(f['hits'], f['called'])}",
+              f"的中の幅\t{100 * low:.1f}%\t{100 * high:.1f}%",
+              f"常に上げ\t{f['rose']}\t{f['called']}\t{pct(f['rose'], f['called'])}",
+              f"前日と同じ向き\t{f['alike']}\t{f['moved']}\t{pct(f['alike'], f['moved'])}",
+              "偶然\t" + ("0.1%未満" if c < 0.001 else f"{100 * c:.1f}%"),
+              "値動き" + "".join(f"\t{100 * s / n:.2f}%" for s, n in f["moves"])]
+    if "latest" in f:
+        lines.append(f"最新の予想\t{f['last']}\t{f['latest']}")
     return "\n".join(lines) + "\n"
 
 
-def run(*args, stdin=None):
-    return subprocess.run(args, input=stdin, capture_output=True)
+def msft_days(path):
+    with open(path, newline="") as file:
+        rows = list(csv.reader(file, delimiter=";"))
+    return sorted((row[0], float(row[4]), float(row[5])) for row in rows[1:])
 
 
-def main():
-    program, path = sys.argv[1:]
-    want = expected(path)
+def walk(seed, count, drift=0):
+    rng = random.Random(seed)
+    close, days = 1000, []
+    for i in range(count):
+        close = max(10, close + rng.randint(-20 + drift, 20 + drift))
+        days.append((f"{2000 + i // 336}-{i // 28 % 12 + 1:02d}-{i % 28 + 1:02d}", float(close),
+                     float(rng.randint(1000, 5000))))
+    return days
+
+
+def write(path, days, code=None):
+    with open(path, "w") as file:
+        file.write("Date,Close,Volume\n")
+        file.writelines(f"{d},{c:g},{v:g}\n" for d, c, v in days)
+
+
+def run(program, *args, stdin=None):
+    return subprocess.run([program, *args], input=stdin, capture_output=True)
+
+
+def check(condition, message):
+    if not condition:
+        sys.exit(f"FAIL: {message}")
+
+
+def check_single(program, path):
+    want = text(figures(msft_days(path)))
     by_name = run(program, "--backtest", path)
-    assert by_name.returncode == 0 and by_name.stderr == b"", by_name
-    assert by_name.stdout.decode() == want, (by_name.stdout.decode(), want)
+    check(by_name.returncode == 0 and by_name.stderr == b"", by_name)
+    check(by_name.stdout.decode() == want, (by_name.stdout.decode(), want))
     with open(path, "rb") as file:
         by_stdin = run(program, "--backtest", "-", stdin=file.read())
-    assert by_stdin.stdout == by_name.stdout, by_stdin
-
+    check(by_stdin.stdout == by_name.stdout, by_stdin)
     for args, stdin, where in [(["/nonexistent/prices.csv"], None, "/nonexistent/prices.csv: cannot be read"),
                                (["-"], b"Date,Close\n2024-01-04,1\n", "standard input: no header line"),
                                (["-"], b"Date,Close,Volume\n2024-01-04,1,1\n2024-01-04,1,1\n",
                                 "standard input:3: the date of line 2 comes again")]:
         failed = run(program, "--backtest", *args, stdin=stdin)
         err = failed.stderr.decode()
-        assert failed.returncode == 3 and failed.stdout == b"", failed
-        assert err.count("\n") == 1 and err.startswith("yotsubane-forecast: " + where), err
-    print("backtest: the counts agree on", path)
+        check(failed.returncode == 3 and failed.stdout == b"", failed)
+        check(err.count("\n") == 1 and err.startswith("yotsubane-forecast: " + where), err)
+
+
+def check_many(program, folder):
+    """Several files, one failing among them, pooled; then the same as JSON."""
+    walks = [walk(seed, 300 + 50 * seed, drift=seed % 3) for seed in range(1, 5)]
+    paths = []
+    for i, days in enumerate(walks):
+        paths.append(os.path.join(folder, f"stock{i}.csv"))
+        write(paths[-1], days)
+    broken = os.path.join(folder, "broken.csv")
+    with open(broken, "w") as file:
+        file.write("Date,Close,Volume\n2024-01-04,1,1\n")
+    result = run(program, "--backtest", paths[0], broken, *paths[1:])
+    check(result.returncode == 3, f"a failing file among good ones: status {result.returncode}")
+    check(result.stderr.decode() == f"yotsubane-forecast: {broken}: 1 trading days; a backtest needs at least 4\n",
+          result.stderr)
+    each = [figures(days) for days in walks]
+    below = sum(chance(f) < 0.05 for f in each)
+    want = "".join(f"ファイル\t{path}\n" + text(f) for path, f in zip(paths, each))
+    want += "合計\n" + text(pooled(each)) + f"偶然5%未満\t{below}\t{len(each)}\t{0.05 * len(each):.1f}\n"
+    check(result.stdout.decode() == want, (result.stdout.decode(), want))
+
+    document = json.loads(run(program, "--backtest", "--json", *paths, broken).stdout)
+    check(len(document["reports"]) == 4 and document["faults"][0]["file"] == broken, document["faults"])
+    for report, path, f in zip(document["reports"], paths, each):
+        check(report["file"] == path and report["code"] is None, report["file"])
+        check((report["hits"], report["called"]) == (f["hits"], f["called"]), "hits")
+        check(math.isclose(report["hit_ratio"], f["hits"] / f["called"]), "hit ratio")
+        check(all(math.isclose(a, b) for a, b in zip(report["hit_interval"], wilson(f["hits"], f["called"]))),
+              "interval")
+        check(report["always_up"] == {"hits": f["rose"], "called": f["called"], "ratio": f["rose"] / f["called"]},
+              report["always_up"])
+        check(report["moved_like_today"]["hits"] == f["alike"], "moved like today")
+        check(math.isclose(report["chance"], chance(f), rel_tol=1e-9), (report["chance"], chance(f)))
+        check(math.isclose(report["mean_move_after_no_change"], f["moves"][0][0] / f["moves"][0][1]), "moves")
+        check(report["latest"] == {"date": f["last"], "verdict": f["latest"]}, report["latest"])
+        check([v["days"] for v in report["verdicts"]] == [c[0] for c in f["counts"]], "verdict days")
+    p = pooled(each)
+    check((document["pooled"]["hits"], document["pooled"]["called"]) == (p["hits"], p["called"]), "pooled")
+    check("latest" not in document["pooled"], "a pooled latest verdict")
+    check(document["pooled"]["chance_below_5_percent"] == {"reports": below, "of": 4, "expected": 0.2},
+          document["pooled"]["chance_below_5_percent"])
+
+    chart = os.path.join(folder, "many.svg")
+    run(program, "--backtest", "--chart", chart, *paths)
+    dots = [c for c in ElementTree.parse(chart).iter(SVG + "circle") if "stock" in c.get("class", "").split()]
+    check(len(dots) == 4, f"{len(dots)} dots for 4 stocks")
+
+
+def check_codes(program, folder):
+    """A market file: all stocks in one file, rows by date, a code column."""
+    stocks = {"7203": walk(11, 120), "6758": walk(12, 150), "9984": walk(13, 3)}
+    rows = sorted((d, code, c, v) for code, days in stocks.items() for d, c, v in days)
+    market = os.path.join(folder, "market.csv")
+    with open(market, "w") as file:
+        file.write("銘柄コード,日付,終値,出来高\n")
+        file.writelines(f"{code},{d},{c:g},{v:g}\n" for d, code, c, v in rows)
+    result = run(program, "--backtest", market)
+    check(result.returncode == 3, f"a stock with too few days: status {result.returncode}")
+    check(result.stderr.decode() == f"yotsubane-forecast: {market}: code 9984: 3 trading days; a backtest needs "
+          "at least 4\n", result.stderr)
+    order = [code for code in dict.fromkeys(code for _, code, _, _ in rows) if code != "9984"]  # as they first come
+    each = [figures(stocks[code]) for code in order]
+    want = "".join(f"ファイル\t{market}\t{code}\n" + text(f) for code, f in zip(order, each))
+    below = sum(chance(f) < 0.05 for f in each)
+    want += "合計\n" + text(pooled(each)) + f"偶然5%未満\t{below}\t2\t0.1\n"
+    check(result.stdout.decode() == want, (result.stdout.decode(), want))
+
+
+def check_stock_chart(program, path, folder):
+    chart = os.path.join(folder, "stock.svg")
+    result = run(program, "--backtest", "--chart", chart, path)
+    check(result.returncode == 0, result)
+    f = figures(msft_days(path))
+    circles = [c.get("class") for c in ElementTree.parse(chart).iter(SVG + "circle")]
+    check(circles.count("hit") == f["hits"] and circles.count("miss") == f["called"] - f["hits"],
+          f"{circles.count('hit')} hits and {circles.count('miss')} misses drawn")
+    lines = {p.get("class") for p in ElementTree.parse(chart).iter(SVG + "polyline")}
+    check({"close", "hit-ratio", "always-up", "blind"} <= lines, lines)
+
+
+def main():
+    program, path = sys.argv[1:]
+    check_single(program, path)
+    with tempfile.TemporaryDirectory() as folder:
+        check_many(program, folder)
+        check_codes(program, folder)
+        check_stock_chart(program, path, folder)
+    print("backtest: the counts, yardsticks, pooled reports, JSON and pictures agree with a computation of their own")
 
 
 if __name__ == "__main__":

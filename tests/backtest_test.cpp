@@ -20,7 +20,12 @@ std::string Fixture(const std::string& name) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-backtest::TradingDays Read(const std::string& bytes) { return ReadPriceFile(bytes); }
+// The days of a file of one stock.
+backtest::TradingDays Read(const std::string& bytes, std::size_t chunk = 1 << 16) {
+    std::vector<backtest::Stock> stocks = ReadPriceFile(bytes, chunk);
+    EXPECT_EQ(stocks.size(), 1U);
+    return std::move(stocks.front().days);
+}
 
 struct Day {
     int date;
@@ -217,7 +222,7 @@ TEST(ReadPriceFile, ChunksOfAnySizeReadAlike) {
             SCOPED_TRACE(file.substr(0, 20) + " in chunks of " + std::to_string(chunk));
             ASSERT_EQ(FaultOf(file, chunk), whole);
             if (!whole.empty()) continue;
-            const backtest::TradingDays chunked = ReadPriceFile(file, chunk);
+            const backtest::TradingDays chunked = Read(file, chunk);
             ASSERT_EQ(chunked.size(), days.size());
             for (std::size_t i = 0; i < days.size(); ++i) {
                 EXPECT_EQ(chunked[i].date, days[i].date);
@@ -244,7 +249,7 @@ TEST(ReadPriceFile, ShiftJisFoundLateIsReadAgainFromTheStart) {
     ASSERT_NE(stored, nullptr);
     std::fwrite(file.data(), 1, file.size(), stored);
     std::rewind(stored);
-    ExpectDays(ReadPriceFile(stored), expected);
+    ExpectDays(ReadPriceFile(stored).front().days, expected);
     std::fclose(stored);
 }
 
@@ -299,7 +304,7 @@ TEST(RunBacktest, VerdictsAreRunForecasts) {
         const forecast::ForecastResult result = forecast::RunForecast(entries);
         if (result.has_verdict) ++expected[static_cast<std::size_t>(forecast::ScoreOf(result.rules) + 2)].days;
     }
-    const backtest::Report report = backtest::RunBacktest(ReadPriceFile(file));
+    const backtest::Report report = backtest::RunBacktest(Read(file));
     for (std::size_t score = 0; score < expected.size(); ++score) {
         SCOPED_TRACE(score);
         EXPECT_EQ(report.by_score[score].days, expected[score].days);
@@ -327,6 +332,43 @@ TEST(ChanceOfAtLeast, IsTheBinomialTail) {
     // Far below the middle the first terms underflow to 0; the chance is still all but 1.
     EXPECT_NEAR(backtest::ChanceOfAtLeast(10, 100000), 1.0, 1e-12);
     EXPECT_NEAR(backtest::ChanceOfAtLeast(49000, 100000), 1.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChanceOfAtLeast, WithAnyChanceOfSuccess) {
+    struct ChanceCase {
+        int hits, called;
+        double p, chance;
+    };
+    const ChanceCase cases[] = {
+        {3, 3, 0.2, 0.008},         {0, 5, 0.3, 1.0},        {1, 1, 0.9, 0.9},
+        {2, 4, 0.25, 0.26171875},   {6, 5, 0.5, 0.0},        {2, 4, 0.0, 0.0},
+        {2, 4, 1.0, 1.0},           {1, 100000, 0.7, 1.0},
+    };
+    for (const auto& [hits, called, p, chance] : cases) {
+        SCOPED_TRACE(std::to_string(hits) + " of " + std::to_string(called) + " at " + std::to_string(p));
+        EXPECT_NEAR(backtest::ChanceOfAtLeast(hits, called, p), chance, 1e-12);
+    }
+}
+
+TEST(WilsonInterval, AsTheScoreIntervalHasIt) {
+    struct IntervalCase {
+        int hits, called;
+        double low, high;
+    };
+    // The first row is the r-cran-timeseries Microsoft report's 96 of 185.
+    const IntervalCase cases[] = {
+        {96, 185, 0.44727, 0.58980}, {0, 10, 0.0, 0.27754}, {10, 10, 0.72246, 1.0}, {5, 10, 0.23659, 0.76341},
+    };
+    for (const auto& [hits, called, low, high] : cases) {
+        SCOPED_TRACE(std::to_string(hits) + " of " + std::to_string(called));
+        const auto [got_low, got_high] = backtest::WilsonInterval(hits, called);
+        EXPECT_NEAR(got_low, low, 1e-5);
+        EXPECT_NEAR(got_high, high, 1e-5);
+    }
 }
 
 }  // namespace

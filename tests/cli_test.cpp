@@ -220,7 +220,10 @@ TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
         {"--explain"},
         {"--", "1", "2", "3", "4", "5"},
         {"--backtest"},
-        {"--backtest", "a.csv", "b.csv"},
+        {"--backtest", "-", "a.csv", "-"},
+        {"--backtest", "--chart"},
+        {"--backtest", "--chart", "a.svg", "--chart", "b.svg", "a.csv"},
+        {"--backtest", "--table", "a.csv"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(Joined(args));
