@@ -3,7 +3,7 @@
 // The pointing hand shown over the home-page link: 32 x 32, monochrome, its
 // hot spot (6, 0) the tip of the index finger. Drawn once here for every
 // window system: the Qt cursor is made from it, and the Windows cursor
-// resource (windows/resources/hand.cur, by scripts/render-cursor.py).
+// resource (main_window_win32/resources/hand.cur, by scripts/render-cursor.py).
 
 #include <array>
 #include <string_view>

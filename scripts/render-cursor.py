@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes windows/resources/hand.cur, the Windows cursor resource, from the hand
+"""Writes main_window_win32/resources/hand.cur, the Windows cursor resource, from the hand
 drawn in main_window/hand_cursor_shape.h: 32 x 32, monochrome, hot spot (6, 0).
 Not part of the build: the .cur is committed."""
 
@@ -34,5 +34,5 @@ info = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 1, 0, len(xor) + len(a
 palette = struct.pack("<II", 0x000000, 0xFFFFFF)
 image = info + palette + xor + and_
 cursor = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, hot_x, hot_y, len(image), 22)
-(root / "windows/resources/hand.cur").write_bytes(cursor + image)
-print("wrote windows/resources/hand.cur")
+(root / "main_window_win32/resources/hand.cur").write_bytes(cursor + image)
+print("wrote main_window_win32/resources/hand.cur")

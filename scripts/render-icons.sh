@@ -15,7 +15,7 @@ rsvg-convert -w 32 -h 32 yotsubane.svg | convert png:- -colors 256 PNG8:yotsuban
 for size in 16 48 256; do rsvg-convert -w "$size" -h "$size" yotsubane.svg -o "/tmp/yotsubane-$size.png"; done
 python3 - <<'PY'
 import struct
-ico = "../../windows/resources/yotsubane.ico"
+ico = "../../main_window_win32/resources/yotsubane.ico"
 old = open(ico, "rb").read()
 drawn = None
 for i in range(struct.unpack_from("<H", old, 4)[0]):
