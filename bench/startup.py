@@ -3,7 +3,8 @@
 
 Run on an X display, for instance:  xvfb-run -a /usr/bin/python3 bench/startup.py build
 Alternates the two programs, RUNS times each (RUNS=N in the environment, 10
-by default), and reports medians of:
+by default; WINDOW=PATH measures another build of the window program in its
+place), and reports medians of:
 - first paint: from the start of the process to its window's first paint;
 - page visible: from the start to the advertisement page's pixels in the panel;
 - total PSS and processes: the sum over the program's process and all its
@@ -11,6 +12,11 @@ by default), and reports medians of:
 - closing: from the close request to the last of those processes gone.
 PSS shrinks when other processes map the same libraries: run it with nothing
 else of Qt's running.
+
+With --soak SECONDS (600 for the README's figures) it instead leaves the
+window open that long on a page that animates (a CSS animation and a script
+timer every 250 ms), samples the total PSS every 30 s, and reports the first
+and the last sample and the peak.
 """
 
 import http.server
@@ -24,9 +30,22 @@ import time
 RUNS = int(os.environ.get("RUNS", "10"))
 
 
+STILL_PAGE = "<html><body style='background:#ff8000'><p>広告</p></body></html>"
+# The centre stays #ff8000, which says that the page shows; the rest moves.
+ANIMATED_PAGE = """<html><head><style>
+@keyframes spin { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }
+#spinner { width: 40px; height: 40px; background: #004080; animation: spin 1s linear infinite }
+</style></head><body style='background:#ff8000'>
+<div id='spinner'></div><p id='clock'>広告</p>
+<script>let n = 0; setInterval(() => { document.getElementById('clock').textContent = '広告 ' + (++n); }, 250);</script>
+</body></html>"""
+
+
 class Site(http.server.BaseHTTPRequestHandler):
+    page = STILL_PAGE
+
     def do_GET(self):
-        body = "<html><body style='background:#ff8000'><p>広告</p></body></html>".encode()
+        body = self.page.encode()
         self.send_response(200 if self.path == "/koukoku.html" else 404)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -107,15 +126,56 @@ def run(command, page):
             process.wait()
 
 
+def soak(command, seconds):
+    """(first, last, peak) total PSS in MiB, sampled every 30 s over `seconds`."""
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    try:
+        while b"page-visible" not in process.stdout.readline():
+            if process.poll() is not None:
+                sys.exit(f"{command[0]} ended early")
+        samples = []
+        started = time.monotonic()
+        while True:
+            samples.append(sum(map(pss_mib, family(process.pid))))
+            print(f"  {time.monotonic() - started:5.0f} s  {samples[-1]:6.1f} MiB", flush=True)
+            if time.monotonic() - started + 30 > seconds:
+                break
+            time.sleep(30)
+        process.stdin.write(b"close\n")
+        process.stdin.flush()
+        process.wait(10)
+        return samples[0], samples[-1], max(samples)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    arguments = sys.argv[1:]
+    soak_seconds = None
+    if "--soak" in arguments:
+        at = arguments.index("--soak")
+        soak_seconds = float(arguments[at + 1])
+        del arguments[at:at + 2]
+    build = arguments[0] if arguments else "build"
     if os.geteuid() == 0:
         os.environ["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    if soak_seconds is not None:
+        Site.page = ANIMATED_PAGE
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     root = f"http://127.0.0.1:{server.server_address[1]}/"
-    window = [f"{build}/bench/startup_window", root]
+    window = [os.environ.get("WINDOW", f"{build}/bench/startup_window"), root]
     bare = [f"{build}/bench/bare_window"]
+
+    if soak_seconds is not None:
+        first, last, peak = soak(window, soak_seconds)
+        server.shutdown()
+        print(f"soak {soak_seconds:.0f} s on an animating page: total PSS first {first:.1f} MiB, "
+              f"last {last:.1f} MiB, peak {peak:.1f} MiB")
+        return
 
     results = {"yotsubane": [], "bare": []}
     for _ in range(RUNS):

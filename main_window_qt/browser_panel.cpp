@@ -4,8 +4,11 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -30,15 +33,21 @@ void Report(const QString& problem) {
 }
 
 // Qt WebEngine warns whenever it is loaded from a module, and once more when
-// it finds no GPU rendering to share, which the panel never asks for. These
-// two, and nothing else, are kept from the user's terminal.
+// it finds no GPU rendering to share, which the panel never asks for; on
+// Wayland, Qt says twice that it loads no OpenGL buffer integration when
+// told to load none. These, and nothing else, are kept from the user's
+// terminal.
 QtMessageHandler g_next_handler = nullptr;
+bool g_wayland_buffers_refused = false;
 
-void DropModuleLoadWarnings(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message) {
+void DropExpectedWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool wayland_buffers =
+        g_wayland_buffers_refused && qstrcmp(context.category, "qt.qpa.wayland") == 0 &&
+        (message == u"Failed to load client buffer integration: \"none\"" ||
+         message.startsWith(u"Available client buffer integrations:"));
     const bool expected =
         type == QtWarningMsg &&
-        (message.startsWith(u"Qt WebEngine seems to be initialized from a plugin.") ||
+        (wayland_buffers || message.startsWith(u"Qt WebEngine seems to be initialized from a plugin.") ||
          message.trimmed() == u"No suitable graphics backend found");
     if (!expected) g_next_handler(type, context, message);
 }
@@ -46,7 +55,6 @@ void DropModuleLoadWarnings(QtMsgType type, const QMessageLogContext& context,
 // Installed beside the program: YOTSUBANE_PANEL_MODULE is the module's path
 // relative to the program's folder, the same in the build tree.
 CreatePanelEngineFunction LoadEngineModule() {
-    if (g_next_handler == nullptr) g_next_handler = qInstallMessageHandler(DropModuleLoadWarnings);
     QLibrary module(QApplication::applicationDirPath() + "/" YOTSUBANE_PANEL_MODULE);
     const auto create =
         reinterpret_cast<CreatePanelEngineFunction>(module.resolve(kCreatePanelEngineSymbol));
@@ -54,6 +62,35 @@ CreatePanelEngineFunction LoadEngineModule() {
         Report("the advertisement panel stays empty: " + module.errorString());
     }
     return create;
+}
+
+// Settings the window makes for the web engine alone: made before
+// QApplication, and taken back once the engine is made, so that nothing the
+// window starts later (the default browser) inherits them.
+struct SavedVariable {
+    const char* name;
+    std::optional<QByteArray> before;
+};
+
+std::vector<SavedVariable>& EngineSettings() {
+    static std::vector<SavedVariable> saved;
+    return saved;
+}
+
+void SetForEngine(const char* name, const QByteArray& value) {
+    EngineSettings().push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+    qputenv(name, value);
+}
+
+void TakeBackEngineSettings() {
+    for (const auto& [name, before] : EngineSettings()) {
+        if (before) {
+            qputenv(name, *before);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    EngineSettings().clear();
 }
 
 }  // namespace
@@ -65,8 +102,24 @@ BrowserPanel::BrowserPanel(QWidget* parent) : QWidget(parent) {
 BrowserPanel::~BrowserPanel() = default;
 
 void BrowserPanel::PrepareProcess() {
-    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    SetForEngine("MESA_SHADER_CACHE_DISABLE", "true");
+    // Qt WebEngine's start-up asks Qt's GLX integration for its client
+    // string, which loads Mesa and LLVM (25 MiB) though nothing here draws
+    // with OpenGL: the engine draws in software. A choice of the user's stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) SetForEngine("QT_XCB_GL_INTEGRATION", "none");
+    // The same on Wayland, where Qt's EGL buffer integration loads them.
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
+        SetForEngine("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+        g_wayland_buffers_refused = true;
+    }
+    // Chromium's unsandboxed zygote only serves processes this panel never
+    // starts (GPU, utilities without a sandbox): one process and 8 MiB fewer.
+    // The renderers still come from the sandboxed zygote; a test checks that
+    // they are sandboxed, should a later Chromium ignore or change the switch.
+    SetForEngine("QTWEBENGINE_CHROMIUM_FLAGS",
+                 (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-unsandboxed-zygote").trimmed());
     QApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    if (g_next_handler == nullptr) g_next_handler = qInstallMessageHandler(DropExpectedWarnings);
     // The engine reports its graphics set-up at every start; QT_LOGGING_RULES
     // can still bring it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
@@ -91,6 +144,8 @@ void BrowserPanel::paintEvent(QPaintEvent*) {
 }
 
 void BrowserPanel::StartEngine() {
+    // The engine reads its settings as it is made, and never again.
+    const auto taken_back = qScopeGuard(TakeBackEngineSettings);
     if (SandboxUnavailable()) {
         Report("running as root, the web engine cannot use its sandbox, so the advertisement "
                "panel stays empty; set QTWEBENGINE_DISABLE_SANDBOX=1 to show it without the "

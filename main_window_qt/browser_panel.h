@@ -25,8 +25,10 @@ public:
     void Navigate(const QUrl& address);
 
     // Call before the QApplication exists: turns off the shader caches that
-    // the graphics stack would otherwise write under the user's home, and the
-    // engine's start-up chatter on standard error.
+    // the graphics stack would otherwise write under the user's home, the
+    // engine's start-up chatter on standard error, the OpenGL libraries and
+    // the unsandboxed zygote that the panel never uses. The settings made in
+    // the environment for this are taken back once the engine is made.
     static void PrepareProcess();
 
 protected:

@@ -8,7 +8,11 @@
 //   maximize     asks the window system to maximize the window
 //   frame        says "frame BOX..." for the boxes of the title bar the window
 //                draws itself, or "frame system" where the window system draws it
-// Addresses handed to the default browser are said as "open ADDRESS" instead.
+//   panel        says "panel shown" once the page's #ff8000 shows at the panel's
+//                centre, else "panel waiting"
+//   link         presses the link to the home page
+// Addresses handed to the default browser are said as "open ADDRESS" instead,
+// unless FORM1_HOST_DEFAULT_BROWSER is set: then the system opens them.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -76,8 +80,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallQtTranslations();
     BrowserStandIn browser;
-    QDesktopServices::setUrlHandler("http", &browser, "open");
-    QDesktopServices::setUrlHandler("https", &browser, "open");
+    if (qEnvironmentVariableIsEmpty("FORM1_HOST_DEFAULT_BROWSER")) {
+        QDesktopServices::setUrlHandler("http", &browser, "open");
+        QDesktopServices::setUrlHandler("https", &browser, "open");
+    }
     Form1 window{QUrl(QString::fromLocal8Bit(argv[1]))};
     window.show();
 
@@ -98,6 +104,12 @@ int main(int argc, char* argv[]) {
             Say(Frame(window));
         } else if (line == u"maximize") {
             window.showMaximized();
+        } else if (line == u"panel") {
+            QWidget* panel = window.findChild<QWidget*>("Web");
+            const bool shown = panel->grab().toImage().pixelColor(panel->rect().center()) == QColor(0xff, 0x80, 0);
+            Say(shown ? "panel shown" : "panel waiting");
+        } else if (line == u"link") {
+            window.findChild<QAbstractButton*>("Label3")->click();
         }
     });
     const int status = app.exec();
