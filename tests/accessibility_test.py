@@ -8,14 +8,16 @@ and reads back the rewritten entries and the verdict; then opens the home
 page through the link's action.
 """
 
-import http.server
 import os
 import subprocess
 import sys
-import threading
 import time
 
 import pyatspi
+
+import local_site
+
+PAGE = "<p>広告</p>"
 
 TYPED = {
     "今日の終値": "90円", "今日の出来高": "800",
@@ -29,19 +31,6 @@ REWRITTEN = {
 }
 VERDICT = "明日は上がる確率が高いでしょう"
 PROMPT = "終値と出来高を入力し、予測ボタンを押してください"
-
-
-class Page(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = "<p>広告</p>".encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
 
 
 def wait_for(what, probe, seconds=30):
@@ -80,9 +69,7 @@ def press(node):
 
 
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    root = f"http://127.0.0.1:{server.server_address[1]}/"
+    server, root = local_site.serve(PAGE)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     window = subprocess.Popen([sys.argv[1], root], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               env=env)

@@ -12,15 +12,17 @@ Runs on an X display (xvfb-run); starts its own weston for Wayland.
 
 usage: panel_process_test.py FORM1_HOST"""
 
-import http.server
 import os
 import pwd
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
+
+import local_site
+
+PAGE = "<html><body style='background:#ff8000'><p>広告</p></body></html>"
 
 HOST = os.path.abspath(sys.argv[1])
 OPENGL_LIBRARIES = ("libLLVM", "swrast_dri", "libGLX_mesa", "libEGL_mesa", "libgallium", "libgbm", "/dri/")
@@ -32,19 +34,6 @@ failures = []
 def check(condition, message):
     if not condition:
         failures.append(message)
-
-
-class Site(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = "<html><body style='background:#ff8000'><p>広告</p></body></html>".encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
 
 
 class Host:
@@ -223,9 +212,7 @@ def check_sandbox(root, folder):
 
 
 def main():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    root = f"http://127.0.0.1:{server.server_address[1]}/"
+    server, root = local_site.serve(PAGE)
     with tempfile.TemporaryDirectory() as folder:
         check_x11_and_browser(root, folder)
         check_wayland(root, folder)
