@@ -173,6 +173,10 @@ Report Pool(const std::vector<Report>& reports);
 // calls, r the share of rises. 1 when nothing was called.
 double BlindChance(const Report& report);
 
+// The hit ratio that forecaster expects: q·r + (1 - q)(1 - r), with q =
+// called_up / called and r = rose / called; 0.5 when nothing was called.
+double BlindHitRatio(int called_up, int rose, int called);
+
 // P(X >= hits) for X binomial with `called` trials of chance `p`.
 double ChanceOfAtLeast(int hits, int called, double p = 0.5);
 

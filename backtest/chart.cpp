@@ -138,12 +138,11 @@ std::string StockChart(const NamedReport& named, const TradingDays& days, const 
         hits += calls[i].hit;
         rose += calls[i].rose;
         up += calls[i].called_up;
-        const double n = static_cast<double>(i + 1);
-        if (i + 1 < 10) continue;
-        const double q = up / n, r = rose / n;
-        hit_line.emplace_back(x_of_call[i], y_of(hits / n));
-        up_line.emplace_back(x_of_call[i], y_of(r));
-        blind_line.emplace_back(x_of_call[i], y_of(q * r + (1 - q) * (1 - r)));
+        const int n = static_cast<int>(i + 1);
+        if (n < 10) continue;
+        hit_line.emplace_back(x_of_call[i], y_of(static_cast<double>(hits) / n));
+        up_line.emplace_back(x_of_call[i], y_of(static_cast<double>(rose) / n));
+        blind_line.emplace_back(x_of_call[i], y_of(BlindHitRatio(up, rose, n)));
     }
     for (const double ratio : {0.0, 0.5, 1.0}) {
         svg += Line(kLeft, y_of(ratio), kRight, y_of(ratio), "#ccc", ratio == 0.5 ? "stroke-dasharray=\"4 3\"" : "");
@@ -160,12 +159,8 @@ std::string StockChart(const NamedReport& named, const TradingDays& days, const 
 
 std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
     constexpr double kTop = 50, kBottom = 520;
-    std::vector<Report> all;
-    for (const NamedReport& named : reports) all.push_back(named.report);
-    const Report pooled = Pool(all);
-    const double q = pooled.called ? static_cast<double>(pooled.called_up) / pooled.called : 0.5;
-    const double r = pooled.called ? static_cast<double>(pooled.rose) / pooled.called : 0.5;
-    const double p = q * r + (1 - q) * (1 - r);
+    const Report pooled = PoolOf(reports);
+    const double p = BlindHitRatio(pooled.called_up, pooled.rose, pooled.called);
 
     int fewest = 0, most = 1;
     for (const NamedReport& named : reports) {

@@ -46,14 +46,14 @@ json ReportJson(const Report& report) {
 
 json Code(const std::optional<std::string>& code) { return code ? json(*code) : json(nullptr); }
 
+}  // namespace
+
 Report PoolOf(const std::vector<NamedReport>& reports) {
     std::vector<Report> all;
     all.reserve(reports.size());
     for (const NamedReport& named : reports) all.push_back(named.report);
     return Pool(all);
 }
-
-}  // namespace
 
 ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports) {
     ChanceCount count;

@@ -25,6 +25,9 @@ struct NamedFault {
     std::string what;
 };
 
+// The reports added up, as Pool does.
+Report PoolOf(const std::vector<NamedReport>& reports);
+
 // How many reports had a chance below 5 %, of those that called any day.
 struct ChanceCount {
     int below = 0;

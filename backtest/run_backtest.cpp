@@ -149,11 +149,16 @@ double ChanceOfAtLeast(int hits, int called, double p) {
     return std::clamp(upper ? tail : 1.0 - tail, 0.0, 1.0);
 }
 
+double BlindHitRatio(int called_up, int rose, int called) {
+    if (called == 0) return 0.5;
+    const double q = static_cast<double>(called_up) / called;
+    const double r = static_cast<double>(rose) / called;
+    return q * r + (1 - q) * (1 - r);
+}
+
 double BlindChance(const Report& report) {
     if (report.called == 0) return 1.0;
-    const double q = static_cast<double>(report.called_up) / report.called;
-    const double r = static_cast<double>(report.rose) / report.called;
-    return ChanceOfAtLeast(report.hits, report.called, q * r + (1 - q) * (1 - r));
+    return ChanceOfAtLeast(report.hits, report.called, BlindHitRatio(report.called_up, report.rose, report.called));
 }
 
 std::pair<double, double> WilsonInterval(int hits, int called) {

@@ -37,7 +37,8 @@ def check(condition, message):
 
 
 class Host:
-    """form1_host, driven through its commands."""
+    """form1_host, driven through its commands. setpriv, when used, execs into
+    it, so process.pid is the window program's own."""
 
     def __init__(self, root, environment, user=None):
         command = [HOST, root]
@@ -97,11 +98,6 @@ def depth(pid, ancestor):
     return levels
 
 
-def program_pid(host):
-    """The window program's own process: setpriv execs into it, keeping its pid."""
-    return host.process.pid
-
-
 def opengl_mapped(pid):
     with open(f"/proc/{pid}/maps") as maps:
         return sorted({line.split()[-1] for line in maps if any(name in line for name in OPENGL_LIBRARIES)})
@@ -128,7 +124,7 @@ def check_x11_and_browser(root, folder):
     host = Host(root, environment)
     try:
         check(host.wait_for_page(), "X11: the page never showed")
-        check(opengl_mapped(program_pid(host)) == [], f"X11: maps {opengl_mapped(program_pid(host))}")
+        check(opengl_mapped(host.process.pid) == [], f"X11: maps {opengl_mapped(host.process.pid)}")
         host.ask("state")  # the link's click is handled before this answers
         host.process.stdin.write(b"link\n")
         host.process.stdin.flush()
@@ -163,7 +159,7 @@ def check_wayland(root, folder):
         host = Host(root, environment)
         try:
             check(host.wait_for_page(), "Wayland: the page never showed")
-            check(opengl_mapped(program_pid(host)) == [], f"Wayland: maps {opengl_mapped(program_pid(host))}")
+            check(opengl_mapped(host.process.pid) == [], f"Wayland: maps {opengl_mapped(host.process.pid)}")
         finally:
             err = host.close()
         check("client buffer integration" not in err, f"Wayland: the refused integration was reported: {err}")
@@ -185,7 +181,7 @@ def check_sandbox(root, folder):
     host = Host(root, environment, user)
     try:
         check(host.wait_for_page(), "as an ordinary user: the page never showed")
-        members = family(program_pid(host))
+        members = family(host.process.pid)
         commands = {}
         for pid in members:
             with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
@@ -194,12 +190,12 @@ def check_sandbox(root, folder):
               f"an unsandboxed zygote runs: {commands}")
         # The zygote's namespace sandbox starts an init of its own, which
         # starts the zygote, which forks the renderers: three levels down.
-        browser_namespace = os.readlink(f"/proc/{program_pid(host)}/ns/user")
+        browser_namespace = os.readlink(f"/proc/{host.process.pid}/ns/user")
         helpers = []
         for pid in members[1:]:
             with open(f"/proc/{pid}/status") as status:
                 fields = dict(line.rstrip("\n").split(":\t", 1) for line in status if ":\t" in line)
-            helpers.append({"pid": pid, "depth": depth(pid, program_pid(host)),
+            helpers.append({"pid": pid, "depth": depth(pid, host.process.pid),
                             "seccomp filter": fields.get("Seccomp") == "2",
                             "own user namespace": os.readlink(f"/proc/{pid}/ns/user") != browser_namespace})
         renderers = [helper for helper in helpers if helper["depth"] >= 3]

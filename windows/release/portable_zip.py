@@ -24,8 +24,8 @@ def main(output, *files):
     folder = os.path.basename(output).removesuffix(".zip")
     when = entry_time()
     with zipfile.ZipFile(output + ".part", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-        for spec in files:
-            path, _, name = spec.partition("=")
+        for argument in files:
+            path, _, name = argument.partition("=")
             entry = zipfile.ZipInfo(f"{folder}/{name or os.path.basename(path)}", when)
             entry.compress_type = zipfile.ZIP_DEFLATED
             entry.create_system = 0  # as Windows writes it: no Unix modes
