@@ -40,8 +40,8 @@ class Host:
     """form1_host, driven through its commands. setpriv, when used, execs into
     it, so process.pid is the window program's own."""
 
-    def __init__(self, root, environment, user=None):
-        command = [HOST, root]
+    def __init__(self, root, environment, user=None, program=HOST):
+        command = [program, root]
         if user is not None:
             command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups", *command]
         self.process = subprocess.Popen(command, env=environment, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -168,17 +168,34 @@ def check_wayland(root, folder):
         weston.wait()
 
 
+def copy_for_anyone(folder):
+    """form1_host and the panel's module, laid out as in the build tree, in a
+    folder the other user can reach: the checkout may be in one it cannot."""
+    build = os.path.dirname(os.path.dirname(HOST))
+    copy = tempfile.mkdtemp(dir=folder)
+    os.chmod(copy, 0o755)
+    shutil.copytree(os.path.join(build, "lib"), os.path.join(copy, "lib"))
+    os.mkdir(os.path.join(copy, "tests"))
+    program = shutil.copy2(HOST, os.path.join(copy, "tests"))
+    for place, folders, files in os.walk(copy):
+        for name in folders:
+            os.chmod(os.path.join(place, name), 0o755)
+    return program
+
+
 def check_sandbox(root, folder):
     """As an ordinary user (nobody, when the test runs as root), offscreen."""
     user = pwd.getpwnam("nobody") if os.geteuid() == 0 else None
     home = tempfile.mkdtemp(dir=folder)
+    program = HOST
     if user is not None:
         os.chmod(folder, 0o755)
         shutil.chown(home, user.pw_uid, user.pw_gid)
+        program = copy_for_anyone(folder)
     environment = base_environment(home)
     environment.update(HOME=home, QT_QPA_PLATFORM="offscreen")
     environment.pop("QTWEBENGINE_DISABLE_SANDBOX", None)
-    host = Host(root, environment, user)
+    host = Host(root, environment, user, program)
     try:
         check(host.wait_for_page(), "as an ordinary user: the page never showed")
         members = family(host.process.pid)
