@@ -5,22 +5,24 @@
 // and whether the next day's close rose or fell. Standard library only, but
 // for the system's converter (iconv, or Windows' own) to decode Shift_JIS;
 // nothing here depends on the locale. Memory grows with the trading days
-// alone (24 bytes each), never with the size of a line or of the file.
+// alone (24 bytes each, and a little for each stock), never with the size
+// of a line or of the file, nor with the order of its rows.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "day_arena.h"
+#include "trading_days.h"
 
 namespace backtest {
 
@@ -35,19 +37,6 @@ private:
     std::size_t line_;
 };
 
-// One trading day, as the backtest needs it: the values the rules see for
-// its close and volume (as forecast::RuleValue gives them) and the line of
-// the file it came from, for faults found once the days are sorted.
-struct TradingDay {
-    double close;
-    double volume;
-    std::int32_t date;   // YYYYMMDD
-    std::uint32_t line;
-};
-// A deque grows without copying what it holds, so reading costs no more
-// than the days themselves, whatever the file's size.
-using TradingDays = std::deque<TradingDay, DayAllocator<TradingDay>>;
-
 // The longest line a price file may have, and how many lines are searched
 // for its header; both bound what hostile input can cost.
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;
@@ -56,11 +45,16 @@ inline constexpr std::size_t kHeaderSearchLines = 100;
 // A stock's trading days, or what spoiled them. A file with a code column
 // (Code, Symbol, Ticker, コード, 銘柄コード) holds many stocks, one per code
 // in the order they first come; a file without one holds one, with no code.
+// A code is read without the blanks around it (space, tab, U+3000, U+00A0)
+// and with full-width letters and digits as ASCII ones, so that "７２０３",
+// " 7203" and "7203　" are one stock, 7203.
 struct Stock {
     std::optional<std::string> code;  // none without a code column
     TradingDays days;
     std::optional<PriceFileError> fault;  // of this stock alone: its other rows were read
 };
+// A vector of stocks that grows moves them, never copying their days.
+static_assert(std::is_nothrow_move_constructible_v<Stock>);
 
 // Reads a daily price file as it arrives, in chunks of any size, and keeps
 // only its trading days.
@@ -70,7 +64,9 @@ struct Stock {
 // The header is the first line that names a close column (Close, 終値) and a
 // volume column (Volume, 出来高), trimmed and in any case; lines before it
 // are skipped, and its separator (comma, tab or semicolon) is the file's.
-// Fields may be double-quoted as in RFC 4180. The date column is named Date,
+// Fields may be double-quoted as in RFC 4180; as spreadsheets read them, only
+// a quote that begins a field opens a quoted one, and a quote anywhere else
+// is an ordinary character (5" screen). The date column is named Date,
 // 日付, 日付け or 年月日, or else is the first column if its first value is a
 // date. Dates read YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or
 // D-Mon-YYYY (English month abbreviations in any case; two-digit years 69 to
@@ -150,6 +146,7 @@ struct Report {
 
 // A called day, in date order, for the pictures.
 struct Call {
+    std::size_t index;  // of the day among the trading days
     int date;
     double close;
     bool hit;
@@ -160,12 +157,19 @@ struct Call {
 // Forecasts each day d[t], t = 2 … n-2, from d[t], d[t-1], d[t-2] and counts
 // what d[t+1]'s close did; a day whose sums leave the double range has no
 // verdict and is not counted. `days` are in date order, at least four. Each
-// called day also goes to `calls`, when given.
-Report RunBacktest(const TradingDays& days, std::vector<Call>* calls = nullptr);
+// called day also goes to `on_call`, when given, as it is counted.
+Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call = {});
 
 // The reports of many stocks as one: the counts added up, the period from
-// the earliest day to the latest, no latest verdict.
+// the earliest day to the latest, no latest verdict. AddToPool adds one
+// report to such a pool, which starts as Report{}.
 Report Pool(const std::vector<Report>& reports);
+void AddToPool(Report& pooled, const Report& report);
+
+// The mean of the sums of moves after a verdict, as 値動き gives it; none
+// when there were no days or the mean is beyond the double range (a close
+// of 1e-300 followed by one of 1e300), in the text and the JSON alike.
+std::optional<double> MeanMove(double sum, int days);
 
 // The chance that a forecaster with no information, calling rises on the
 // same share of the days as the rules did, is right at least as often: the

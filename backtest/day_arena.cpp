@@ -50,10 +50,13 @@ void* DayArena::Allocate(std::size_t bytes, std::size_t alignment) {
     auto at = reinterpret_cast<std::size_t>(next_);
     at = (at + alignment - 1) / alignment * alignment;
     if (next_ == nullptr || at + bytes > reinterpret_cast<std::size_t>(end_)) {
-        // Each block twice the one before, up to a huge page.
-        const std::size_t block_bytes = blocks_.empty() ? kFirstBlockBytes : std::min(2 * block_bytes_, kHugeBlockBytes);
+        // Each block twice the one before, up to a huge page. A request
+        // larger than the next block gets one of its own, and the requests
+        // after it share blocks again.
+        const std::size_t block_bytes =
+            block_bytes_ == 0 ? kFirstBlockBytes : std::min(2 * block_bytes_, kHugeBlockBytes);
         blocks_.reserve(blocks_.size() + 1);
-        if (bytes > block_bytes) {  // a block of its own; the current one goes on
+        if (bytes > block_bytes) {
             blocks_.push_back(NewBlock(bytes));
             return blocks_.back();
         }

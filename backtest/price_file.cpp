@@ -9,6 +9,7 @@
 
 #include "backtest.h"
 #include "forecast.h"
+#include "shown_text.h"
 #include "text_encoding.h"
 
 namespace backtest {
@@ -185,42 +186,8 @@ std::optional<int> ReadDate(std::string_view text) {
     return ReadEnglishDate(text);
 }
 
-// A cell as a message shows it: at most 40 characters, and no control
-// character left as it is, so that the message stays one short line.
-std::string Quoted(std::string_view text) {
-    constexpr std::size_t kMostShown = 40;
-    std::string shown = "\"";
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0) == 0x80) {  // the rest of a character already counted
-            shown += text[i];
-            continue;
-        }
-        if (characters++ == kMostShown) {
-            shown += "…";
-            break;
-        }
-        char escaped[8];
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-        if (byte == '\n') {
-            shown += "\\n";
-        } else if (byte == '\r') {
-            shown += "\\r";
-        } else if (byte == '\t') {
-            shown += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        } else if (c1) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[++i]));
-            shown += escaped;
-        } else {
-            shown += text[i];
-        }
-    }
-    return shown + "\"";
-}
+// A cell as a message shows it, so that the message stays one short line.
+std::string Quoted(std::string_view text) { return '"' + Shown(text) + '"'; }
 
 // The value the rules see for a cell, as forecast::RuleValue gives it. That
 // is the number read back from its rewritten text, which is the number as
@@ -235,30 +202,81 @@ double CellNumber(std::string_view cell, std::string_view column, std::size_t li
     return *number.value;
 }
 
-// Files come newest first or oldest first; only others need a real sort.
+// Files come newest first or oldest first; only others need a real sort,
+// which is done in place: a copy would double what the days cost.
 void SortByDate(TradingDays& days) {
     const auto earlier = [](const TradingDay& a, const TradingDay& b) { return a.date < b.date; };
     if (std::is_sorted(days.begin(), days.end(), earlier)) return;
-    if (std::is_sorted(days.rbegin(), days.rend(), earlier)) {
+    if (std::is_sorted(std::make_reverse_iterator(days.end()), std::make_reverse_iterator(days.begin()), earlier)) {
         std::reverse(days.begin(), days.end());
         return;
     }
-    std::stable_sort(days.begin(), days.end(), earlier);
+    std::sort(days.begin(), days.end(), earlier);
 }
 
-// In date order, each date once, and enough of them.
+// In date order, each date once, and enough of them. A date that comes
+// again names its first two lines, whatever order the sort left them in.
 void CheckDays(TradingDays& days) {
     SortByDate(days);
     for (std::size_t i = 1; i < days.size(); ++i) {
-        if (days[i].date == days[i - 1].date) {
-            const auto [first, again] = std::minmax(days[i].line, days[i - 1].line);
-            throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
+        if (days[i].date != days[i - 1].date) continue;
+        std::uint32_t first = std::min(days[i].line, days[i - 1].line);
+        std::uint32_t again = std::max(days[i].line, days[i - 1].line);
+        for (std::size_t j = i + 1; j < days.size() && days[j].date == days[i].date; ++j) {
+            const std::uint32_t line = days[j].line;
+            if (line < first) {
+                again = first;
+                first = line;
+            } else if (line < again) {
+                again = line;
+            }
         }
+        throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
     }
     if (days.size() < 4) {
         throw PriceFileError(0, std::to_string(days.size()) + " trading days; a backtest needs at least 4");
     }
 }
+
+// Blanks that exports leave around a code: space, tab, CR, U+3000, U+00A0.
+std::size_t BlankAt(std::string_view text, std::size_t at, bool backwards) {
+    for (const std::string_view blank : {" ", "\t", "\r", "\xE3\x80\x80", "\xC2\xA0"}) {
+        if (backwards ? text.substr(0, at).ends_with(blank) : text.substr(at).starts_with(blank)) return blank.size();
+    }
+    return 0;
+}
+
+// A code as one stock has it: without the blanks around it, and with
+// full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
+// Rewritten codes live in `buffer`.
+std::string_view StockCode(std::string_view code, std::string& buffer) {
+    while (std::size_t blank = BlankAt(code, 0, false)) code.remove_prefix(blank);
+    while (std::size_t blank = BlankAt(code, code.size(), true)) code.remove_suffix(blank);
+    if (IsAscii(code)) return code;
+    buffer.clear();
+    for (std::size_t at = 0; at < code.size(); ++at) {
+        const auto second = at + 2 < code.size() ? static_cast<unsigned char>(code[at + 1]) : 0U;
+        const auto third = at + 2 < code.size() ? static_cast<unsigned char>(code[at + 2]) : 0U;
+        const bool full_width = static_cast<unsigned char>(code[at]) == 0xEF &&
+                                ((second == 0xBC && ((third >= 0x90 && third <= 0x99) || (third >= 0xA1 && third <= 0xBA))) ||
+                                 (second == 0xBD && third >= 0x81 && third <= 0x9A));
+        if (!full_width) {
+            buffer += code[at];
+            continue;
+        }
+        // U+FF10 + k is '0' + k; EF BC 90 is U+FF10, EF BD 80 is U+FF40.
+        const unsigned code_point = 0xFF00 + (second - 0xBC) * 0x40 + (third - 0x80);
+        buffer += static_cast<char>(code_point - 0xFEE0);
+        at += 2;
+    }
+    return buffer;
+}
+
+// Hashes codes as views too, so that finding a row's stock copies nothing.
+struct CodeHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>{}(code); }
+};
 
 PriceFileError NeitherEncoding(std::size_t line) {
     return PriceFileError(line, "the file is neither UTF-8 nor Shift_JIS");
@@ -277,9 +295,11 @@ struct PriceFileReader::State {
     bool restart = false;
 
     // The record being gathered: a quoted field may hold line breaks, so a
-    // record can span lines, and chunks.
+    // record can span lines, and chunks. Where the scan of its quotes is:
+    // only a quote that begins a field opens a quoted one, and in one, a
+    // quote closes it unless another follows.
+    enum class Quote { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted } quote = Quote::kFieldStart;
     std::string pending;
-    bool quoted = false;
     std::size_t line = 1;         // the line being scanned
     std::size_t record_line = 1;  // the line the record starts on
     std::size_t quote_line = 0;   // the line its open quote opened on
@@ -287,10 +307,14 @@ struct PriceFileReader::State {
     FieldSplitter splitter;
     std::optional<Columns> columns;
     std::size_t header_line = 0;
+    std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
     std::vector<Stock> stocks;
-    std::unordered_map<std::string, std::size_t> stock_of_code;
-    std::size_t last_stock = 0;  // rows of one stock mostly come together
+    std::unordered_map<std::string, std::size_t, CodeHash, std::equal_to<>> stock_of_code;
+    std::size_t last_stock = 0;  // rows of one stock often come together
+    std::string code_buffer;
 
+    bool quoted() const { return quote == Quote::kQuoted; }
+    void ScanQuotes(std::string_view segment);
     void Record(std::string_view record, bool unclosed_quote);
     TradingDays& DaysOf(std::string_view code);
     std::optional<std::string_view> Decoded(std::string_view record);
@@ -316,17 +340,19 @@ bool PriceFileReader::Feed(std::string_view bytes) {
         const std::size_t length = newline ? static_cast<std::size_t>(newline - bytes.data()) : bytes.size();
         const std::string_view segment = bytes.substr(0, length);
         bytes.remove_prefix(newline ? length + 1 : length);
-        if (std::memchr(segment.data(), '"', segment.size()) != nullptr) {
-            if (std::count(segment.begin(), segment.end(), '"') % 2 != 0) s.quoted = !s.quoted;
-            if (s.quoted) s.quote_line = s.line;
+        // A line cut by the chunk's end is scanned whole, so that its quotes
+        // read alike whatever the chunks.
+        if (s.quoted() || !newline || std::memchr(segment.data(), '"', segment.size()) != nullptr) {
+            s.ScanQuotes(segment);
         }
         if (s.pending.size() + segment.size() > kMaxLineBytes) {
-            if (s.quoted) throw s.UnclosedQuote();
+            if (s.quoted()) throw s.UnclosedQuote();
             throw PriceFileError(s.line, "the line is too long (over 1 MiB)");
         }
+        if (newline && !s.quoted()) s.quote = State::Quote::kFieldStart;
         if (!newline) {
             s.pending.append(segment);
-        } else if (s.quoted) {
+        } else if (s.quoted()) {
             s.pending.append(segment) += '\n';
             ++s.line;
         } else if (s.pending.empty()) {
@@ -344,7 +370,7 @@ bool PriceFileReader::Feed(std::string_view bytes) {
 
 std::vector<Stock> PriceFileReader::Finish() {
     State& s = *state_;
-    if (!s.pending.empty() || s.quoted) s.Record(s.pending, s.quoted);
+    if (!s.pending.empty() || s.quoted()) s.Record(s.pending, s.quoted());
     if (!s.columns) {
         throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
     }
@@ -360,6 +386,34 @@ std::vector<Stock> PriceFileReader::Finish() {
         }
     }
     return std::move(s.stocks);
+}
+
+void PriceFileReader::State::ScanQuotes(std::string_view segment) {
+    // Until the header is found, any of the separators it may use.
+    const auto separates = [this](char c) {
+        return columns ? c == columns->separator : c == ',' || c == '\t' || c == ';';
+    };
+    for (const char c : segment) {
+        switch (quote) {
+            case Quote::kFieldStart:
+                if (c == '"') {
+                    quote = Quote::kQuoted;
+                    quote_line = line;
+                } else if (!separates(c)) {
+                    quote = Quote::kUnquoted;
+                }
+                break;
+            case Quote::kUnquoted:
+                if (separates(c)) quote = Quote::kFieldStart;
+                break;
+            case Quote::kQuoted:
+                if (c == '"') quote = Quote::kQuoteInQuoted;
+                break;
+            case Quote::kQuoteInQuoted:
+                quote = c == '"' ? Quote::kQuoted : separates(c) ? Quote::kFieldStart : Quote::kUnquoted;
+                break;
+        }
+    }
 }
 
 void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote) {
@@ -439,15 +493,21 @@ void PriceFileReader::State::Row(std::string_view text) {
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw PriceFileError(record_line, "the file has too many lines");
     }
-    const std::string_view code = columns->code == kNone ? std::string_view() : Trimmed(fields[static_cast<std::size_t>(columns->code)]);
+    const std::string_view code = columns->code == kNone ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
     DaysOf(code).push_back({close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
 }
 
 TradingDays& PriceFileReader::State::DaysOf(std::string_view code) {
-    if (last_stock < stocks.size() && stocks[last_stock].code.value_or("") == code) return stocks[last_stock].days;
-    const auto [at, added] = stock_of_code.try_emplace(std::string(code), stocks.size());
-    if (added) {
-        stocks.push_back({columns->code == kNone ? std::nullopt : std::optional<std::string>(code), {}, std::nullopt});
+    if (columns->code == kNone) {
+        if (stocks.empty()) stocks.push_back({std::nullopt, TradingDays(arena), std::nullopt});
+        return stocks.front().days;
+    }
+    code = StockCode(code, code_buffer);
+    if (last_stock < stocks.size() && *stocks[last_stock].code == code) return stocks[last_stock].days;
+    auto at = stock_of_code.find(code);
+    if (at == stock_of_code.end()) {
+        at = stock_of_code.emplace(std::string(code), stocks.size()).first;
+        stocks.push_back({std::string(code), TradingDays(arena), std::nullopt});
     }
     last_stock = at->second;
     return stocks[last_stock].days;

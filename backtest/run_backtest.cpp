@@ -35,7 +35,7 @@ std::string DateText(int date) {
     return text;
 }
 
-Report RunBacktest(const TradingDays& days, std::vector<Call>* calls) {
+Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call) {
     Report report;
     report.first_date = days.front().date;
     report.last_date = days.back().date;
@@ -66,37 +66,46 @@ Report RunBacktest(const TradingDays& days, std::vector<Call>* calls) {
             ++report.moved;
             report.moved_alike += (next > now) == (now > before);
         }
-        if (calls != nullptr) calls->push_back({today->date, now, hit, next > now, score > 0});
+        if (on_call) on_call({static_cast<std::size_t>(today - days.begin()), today->date, now, hit, next > now, score > 0});
     }
     report.latest = ForecastFor(days.end() - 1).text;
     return report;
 }
 
+void AddToPool(Report& pooled, const Report& report) {
+    for (std::size_t score = 0; score < pooled.by_score.size(); ++score) {
+        VerdictCounts& sum = pooled.by_score[score];
+        const VerdictCounts& counts = report.by_score[score];
+        sum.days += counts.days;
+        sum.rose += counts.rose;
+        sum.fell += counts.fell;
+        sum.unchanged += counts.unchanged;
+    }
+    pooled.first_date = pooled.first_date == 0 ? report.first_date : std::min(pooled.first_date, report.first_date);
+    pooled.last_date = std::max(pooled.last_date, report.last_date);
+    pooled.called += report.called;
+    pooled.hits += report.hits;
+    pooled.called_up += report.called_up;
+    pooled.rose += report.rose;
+    pooled.moved += report.moved;
+    pooled.moved_alike += report.moved_alike;
+    pooled.move_after_no_change += report.move_after_no_change;
+    pooled.move_days_no_change += report.move_days_no_change;
+    pooled.move_after_other += report.move_after_other;
+    pooled.move_days_other += report.move_days_other;
+}
+
 Report Pool(const std::vector<Report>& reports) {
     Report pooled;
-    for (const Report& report : reports) {
-        for (std::size_t score = 0; score < pooled.by_score.size(); ++score) {
-            VerdictCounts& sum = pooled.by_score[score];
-            const VerdictCounts& counts = report.by_score[score];
-            sum.days += counts.days;
-            sum.rose += counts.rose;
-            sum.fell += counts.fell;
-            sum.unchanged += counts.unchanged;
-        }
-        pooled.first_date = pooled.first_date == 0 ? report.first_date : std::min(pooled.first_date, report.first_date);
-        pooled.last_date = std::max(pooled.last_date, report.last_date);
-        pooled.called += report.called;
-        pooled.hits += report.hits;
-        pooled.called_up += report.called_up;
-        pooled.rose += report.rose;
-        pooled.moved += report.moved;
-        pooled.moved_alike += report.moved_alike;
-        pooled.move_after_no_change += report.move_after_no_change;
-        pooled.move_days_no_change += report.move_days_no_change;
-        pooled.move_after_other += report.move_after_other;
-        pooled.move_days_other += report.move_days_other;
-    }
+    for (const Report& report : reports) AddToPool(pooled, report);
     return pooled;
+}
+
+std::optional<double> MeanMove(double sum, int days) {
+    const double mean = days == 0 ? 0 : sum / days;
+    // The text shows it in percent, which must hold too.
+    if (days == 0 || !std::isfinite(mean * 100)) return std::nullopt;
+    return mean;
 }
 
 namespace {
@@ -117,10 +126,11 @@ std::string CountLine(const char* name, int part, int whole) {
            Ratio(part, whole) + '\n';
 }
 
-std::string MeanMove(double sum, int days) {
-    if (days == 0) return "-";
+std::string MeanMoveText(double sum, int days) {
+    const std::optional<double> mean = MeanMove(sum, days);
+    if (!mean) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", sum / days * 100);
+    std::snprintf(text, sizeof text, "%.2f%%", *mean * 100);
     return text;
 }
 
@@ -190,8 +200,8 @@ std::string FormatReport(const Report& report) {
     out += CountLine("前日と同じ向き", report.moved_alike, report.moved);
     const double chance = BlindChance(report);
     out += "偶然\t" + (!any ? std::string("-") : chance < 0.001 ? std::string("0.1%未満") : Percent(chance)) + '\n';
-    out += "値動き\t" + MeanMove(report.move_after_no_change, report.move_days_no_change) + '\t' +
-           MeanMove(report.move_after_other, report.move_days_other) + '\n';
+    out += "値動き\t" + MeanMoveText(report.move_after_no_change, report.move_days_no_change) + '\t' +
+           MeanMoveText(report.move_after_other, report.move_days_other) + '\n';
     if (report.latest) out += "最新の予想\t" + DateText(report.last_date) + '\t' + std::string(*report.latest) + '\n';
     return out;
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <tuple>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +14,8 @@
 
 #include "backtest.h"
 #include "forecast.h"
+#include "reports.h"
+#include "shown_text.h"
 
 namespace {
 
@@ -132,6 +139,10 @@ TEST(ReadPriceFile, EveryFaultNamesItsLine) {
         {head + good + "24-01-11,5,5\n", 6, "the date \"24-01-11\" cannot be read"},
         {head + good + "2024-1-11,5,5\n", 6, "the date \"2024-1-11\" cannot be read"},
         {head + good + "2024-01-05,5,5\n", 6, "the date of line 3 comes again"},
+        // Unsorted rows are sorted in place, which leaves equal dates in any
+        // order; the message still names the date's first two lines.
+        {head + "2024-01-09,1,1\n2024-01-04,1,1\n2024-01-11,1,1\n2024-01-09,2,2\n2024-01-05,1,1\n2024-01-09,3,3\n",
+         5, "the date of line 2 comes again"},
         {head + good + "2024-01-11,12円,5\n", 6, "the close \"12円\" is not a number alone"},
         {head + good + "2024-01-11,5,1.2M\n", 6, "the volume \"1.2M\" is not a number alone"},
         {head + good + "2024-01-11,5,3.4万\n", 6, "the volume \"3.4万\" is not a number alone"},
@@ -211,10 +222,48 @@ TEST(ReadPriceFile, HostileInputIsBoundedAndShownInOneShortLine) {
               "");
 }
 
+// A quote inside an unquoted cell used to open a quoted field, and the
+// lines after it vanished into that cell.
+TEST(ReadPriceFile, OnlyAQuoteThatBeginsAFieldOpensAQuotedOne) {
+    const std::string head = "Date,Name,Close,Volume\n";
+    const std::pair<std::string, std::vector<Day>> cases[] = {
+        {head + "2024-01-04,5\" screen,1,1\n2024-01-05,TV,2,2\n2024-01-09,x,3,3\n2024-01-10,y,4,4\n",
+         {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 4}}},
+        {head + "2024-01-04,32\" TV \"new\",1,1\n2024-01-05,a\"b,2,2\n2024-01-09,\"c\"d,3,3\n2024-01-10,\",\"\"\n\",4,4\n",
+         {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 4}}},
+        {"title \"x\ny\nDate,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n",
+         {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 4}}},
+    };
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
+        ExpectDays(Read(file), expected);
+    }
+}
+
+// The same code written with other blanks or widths was sometimes one stock
+// and sometimes two.
+TEST(ReadPriceFile, ACodeIsOneStockWhateverItsBlanksAndWidths) {
+    const std::string file =
+        "Date,Code,Close,Volume\n"
+        "2024-01-04,7203,1,1\n2024-01-05, 7203,2,2\n2024-01-09,7203\xE3\x80\x80,3,3\n"
+        "2024-01-10,\xEF\xBC\x97\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x93,4,4\n2024-01-11,\xC2\xA0" "7203\t,5,5\n"
+        "2024-01-04,\xEF\xBC\xA1\xEF\xBD\x82" "c,1,1\n2024-01-05,Abc,2,2\n2024-01-09,\"Abc \",3,3\n2024-01-10,Abc,4,4\n"
+        "2024-01-04,\xE3\x83\x88\xE3\x83\xA8\xE3\x82\xBF,1,1\n";
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(file);
+    ASSERT_EQ(stocks.size(), 3U);
+    EXPECT_EQ(stocks[0].code, "7203");
+    EXPECT_EQ(stocks[0].days.size(), 5U);
+    EXPECT_EQ(stocks[1].code, "Abc");
+    EXPECT_EQ(stocks[1].days.size(), 4U);
+    EXPECT_EQ(stocks[2].code, "\xE3\x83\x88\xE3\x83\xA8\xE3\x82\xBF");  // トヨタ, as it was
+    EXPECT_TRUE(stocks[2].fault.has_value());
+}
+
 // However the bytes arrive, the same days or the same fault.
 TEST(ReadPriceFile, ChunksOfAnySizeReadAlike) {
     const std::string files[] = {Fixture("sjis_descending.csv"), Fixture("bom.tsv"),
-                                 "Date,Close,Volume\r\n2024-01-04,1,\"1\r\n0\"\r\n2024-01-05,2,2\r\n"};
+                                 "Date,Close,Volume\r\n2024-01-04,1,\"1\r\n0\"\r\n2024-01-05,2,2\r\n",
+                                 "Date,Name,Close,Volume\n2024-01-04,5\" screen,1,1\n2024-01-05,\"a\"\"\nb\",2,2\n"};
     for (const std::string& file : files) {
         const std::string whole = FaultOf(file, file.size());
         const backtest::TradingDays days = whole.empty() ? Read(file) : backtest::TradingDays{};
@@ -369,6 +418,128 @@ TEST(WilsonInterval, AsTheScoreIntervalHasIt) {
         EXPECT_NEAR(got_low, low, 1e-5);
         EXPECT_NEAR(got_high, high, 1e-5);
     }
+}
+
+// A first request larger than a block left the arena's block size at 0, so
+// that every later request took a block of its own.
+TEST(DayArena, RequestsShareBlocksWhateverComesFirst) {
+    struct ArenaCase {
+        std::vector<std::size_t> requests;
+        std::size_t blocks;
+    };
+    const ArenaCase cases[] = {
+        {{384, 384, 384}, 1},
+        {{8192, 384, 384, 384}, 2},
+        {{1 << 22, 384, 384, 384, 384}, 2},
+        {{384, 1 << 22, 384, 384}, 2},
+        {std::vector<std::size_t>(11, 384), 2},  // 4096 bytes hold ten
+    };
+    for (const auto& [requests, blocks] : cases) {
+        std::string name;
+        for (const std::size_t bytes : requests) name += std::to_string(bytes) + " ";
+        SCOPED_TRACE(name);
+        backtest::DayArena arena;
+        for (const std::size_t bytes : requests) {
+            auto* memory = static_cast<unsigned char*>(arena.Allocate(bytes, 8));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 8, 0U);
+            memory[0] = memory[bytes - 1] = 1;  // the sanitizers see it is all there
+        }
+        EXPECT_EQ(arena.block_count(), blocks);
+    }
+}
+
+TEST(TradingDays, HoldsManyBlocksAndSortsInPlace) {
+    backtest::TradingDays days;
+    for (std::uint32_t i = 0; i < 1000; ++i) days.push_back({1.0 * i, 2.0 * i, static_cast<std::int32_t>((i * 7919) % 1000), i});
+    std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    ASSERT_EQ(days.size(), 1000U);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        ASSERT_EQ(days[i].date, static_cast<std::int32_t>(i));
+        ASSERT_EQ(days[i].close, days[i].line);
+    }
+    const backtest::TradingDays moved = std::move(days);
+    EXPECT_EQ(moved.back().date, 999);
+}
+
+// Codes and file names forged report lines (a newline and tabs), reached
+// the terminal raw (escape sequences) and made megabyte-long messages.
+TEST(Shown, EveryTextIsOneShortHarmlessLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"7203", "7203"},
+        {"A\n的中\t999\t999\t100.0%", "A\\n的中\\t999\\t999\\t100.0%"},
+        {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+        {"\r\x7f\xc2\x85\xc2\x9f\xc2\xa0", "\\r\\x7f\\u0085\\u009f\xc2\xa0"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\xff\xfe\xc3", "\\xff\\xfe\\xc3"},
+        {"\xef\xbf\xbe", "\xef\xbf\xbe"},
+        {std::string(41, 'x'), std::string(40, 'x') + "…"},
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {std::string(1 << 20, '\n'), [] { std::string s; for (int i = 0; i < 40; ++i) s += "\\n"; return s + "…"; }()},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text.substr(0, 50));
+        EXPECT_EQ(backtest::Shown(text), shown);
+    }
+    EXPECT_EQ(backtest::ShownTail("/home/山田/Downloads/" + std::string(30, 'p') + "/7203.csv"),
+              "…/" + std::string(30, 'p') + "/7203.csv");
+    EXPECT_EQ(backtest::ShownTail("/tmp/\xff\n.csv"), "/tmp/\\xff\\n.csv");
+}
+
+backtest::NamedReport SomeReport(const std::string& file, std::optional<std::string> code) {
+    const backtest::TradingDays days = {{100, 1000, 20240101, 2}, {110, 2000, 20240102, 3},
+                                        {120, 3000, 20240103, 4}, {110, 2000, 20240104, 5},
+                                        {115, 1000, 20240105, 6}};
+    return {file, std::move(code), backtest::RunBacktest(days)};
+}
+
+// Every line of a text report begins with one of its labels, and the
+// names on a ファイル line are one field each, whatever they hold.
+TEST(FormatReports, OneReportLineIsOneLine) {
+    const std::vector<backtest::NamedReport> reports = {
+        SomeReport("a\n的中\t999.csv", "A\n的中\t999\t999\t100.0%"),
+        SomeReport("\x1b]0;x\x07.csv", std::string(1 << 20, 'c')),
+        SomeReport("plain.csv", std::nullopt),
+    };
+    const std::string text = backtest::FormatReports(reports);
+    const std::vector<std::string> labels = {"判定", "明日は", "期間", "的中", "常に上げ", "前日と同じ向き", "偶然",
+                                             "値動き", "最新の予想", "ファイル", "合計", "偶然5%未満"};
+    std::size_t files = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const auto& label) { return line.starts_with(label); }));
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+        EXPECT_LT(line.size(), 200U);
+        if (line.starts_with("ファイル\t")) {
+            ++files;
+            EXPECT_LE(std::count(line.begin(), line.end(), '\t'), 2);
+        }
+        if (line.starts_with("的中\t")) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3);
+        }
+    }
+    EXPECT_EQ(files, 3U);
+}
+
+// A close of 1e-300 followed by 1e300 gave 値動き inf% in the text, where
+// the JSON said null.
+TEST(MeanMove, IsNoneBeyondTheDoubleRange) {
+    const std::tuple<double, int, std::optional<double>> cases[] = {
+        {0.5, 2, 0.25}, {0, 0, std::nullopt}, {1e308, 1, std::nullopt},
+        {std::numeric_limits<double>::infinity(), 3, std::nullopt}, {std::nan(""), 3, std::nullopt},
+    };
+    for (const auto& [sum, days, mean] : cases) {
+        SCOPED_TRACE(std::to_string(sum) + " over " + std::to_string(days));
+        EXPECT_EQ(backtest::MeanMove(sum, days), mean);
+    }
+    backtest::Report extreme;
+    extreme.move_after_other = std::numeric_limits<double>::infinity();
+    extreme.move_days_other = 1;
+    const std::string text = backtest::FormatReport(extreme);
+    EXPECT_NE(text.find("値動き\t-\t-\n"), std::string::npos) << text;
 }
 
 }  // namespace

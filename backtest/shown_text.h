@@ -1,0 +1,22 @@
+#pragma once
+
+// Text that comes from a file or a command line (a code, a name, a file
+// name, a cell), as a report line or a message shows it: on one line, short,
+// and harmless to a terminal.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace backtest {
+
+// Control characters (C0, DEL, C1) written visibly (\t, \n, \r, \x1b,
+// \u0085), each byte that is not part of UTF-8 as \xNN, and at most `most`
+// characters: the rest is cut and "…" stands for it.
+std::string Shown(std::string_view text, std::size_t most = 40);
+
+// The same, but a longer text keeps its end behind "…": the last part of a
+// file name says the most.
+std::string ShownTail(std::string_view text, std::size_t most = 40);
+
+}  // namespace backtest
