@@ -10,78 +10,148 @@
 #include "backtest.h"
 #include "chart.h"
 #include "console.h"
+#include "files.h"
 #include "reports.h"
+#include "shown_text.h"
 
 namespace {
 
 using backtest::NamedFault;
 using backtest::NamedReport;
 
-// What the run has found so far, and what the picture of one stock needs.
-struct Findings {
-    std::vector<NamedReport> reports;
-    std::vector<NamedFault> faults;
-    backtest::TradingDays first_days;
-    std::vector<backtest::Call> first_calls;
+// Standard output failed; `why` as strerror says it.
+struct OutputFailed {
+    std::string why;
 };
 
-void Backtest(const std::string& file, std::FILE* stream, bool keep_first, Findings& found) {
-    for (backtest::Stock& stock : backtest::ReadPriceFile(stream)) {
-        if (stock.fault) {
-            found.faults.push_back({file, stock.code, stock.fault->line(), stock.fault->what()});
-            continue;
-        }
-        std::vector<backtest::Call> calls;
-        const bool first = keep_first && found.reports.empty();
-        found.reports.push_back({file, stock.code, backtest::RunBacktest(stock.days, first ? &calls : nullptr)});
-        if (first) {
-            found.first_days = std::move(stock.days);
-            found.first_calls = std::move(calls);
-        }
-    }
-}
-
-void ReadFile(const std::string& file, bool keep_first, Findings& found) {
-    std::FILE* stream = file == "-" ? BinaryStdin() : std::fopen(file.c_str(), "rb");
-    if (stream == nullptr) {
-        found.faults.push_back({file, std::nullopt, 0, std::string("cannot be read: ") + std::strerror(errno)});
-        return;
-    }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
-                                                                           std::fclose);
-    try {
-        Backtest(file, stream, keep_first, found);
-    } catch (const backtest::PriceFileError& error) {
-        found.faults.push_back({file, std::nullopt, error.line(), error.what()});
-    } catch (const std::bad_alloc&) {
-        // What the file took is free again as the fault unwinds: the next files may fit.
-        found.faults.push_back({file, std::nullopt, 0, "out of memory"});
-    }
+void WriteOrThrow(std::string_view text) {
+    errno = 0;
+    if (!Write(stdout, text)) throw OutputFailed{std::strerror(errno != 0 ? errno : EIO)};
 }
 
 std::string FaultLine(const NamedFault& fault) {
     std::string line = "yotsubane-forecast: ";
-    line += fault.file == "-" ? "standard input" : fault.file;
+    line += fault.file == "-" ? "standard input" : backtest::ShownTail(fault.file);
     if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
     line += ": ";
-    if (fault.code) line.append("code ").append(*fault.code).append(": ");
+    if (fault.code) line.append("code ").append(backtest::Shown(*fault.code)).append(": ");
     return line.append(fault.what).append("\n");
 }
 
-// The picture, written whole or not at all.
-bool WriteChart(const std::string& path, const Findings& found) {
-    const std::string svg = found.reports.size() == 1
-                                ? backtest::StockChart(found.reports.front(), found.first_days, found.first_calls)
-                                : backtest::ManyStocksChart(found.reports);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool written = std::fwrite(svg.data(), 1, svg.size(), out) == svg.size();
-    return std::fclose(out) == 0 && written;
+// The run as it goes: reports are written as each stock is done, and what
+// the picture needs is kept.
+class Run {
+public:
+    explicit Run(const BacktestOptions& options) : options_(options) {
+        if (options.chart != "-") {
+            writer_.emplace(options.json ? backtest::ReportWriter::Format::kJson : backtest::ReportWriter::Format::kText,
+                            WriteOrThrow);
+        }
+    }
+
+    void ReadFile(const std::string& file) {
+        std::FILE* stream = file == "-" ? BinaryStdin() : OpenForReading(file);
+        if (stream == nullptr) {
+            Fault({file, std::nullopt, 0, std::string("cannot be read: ") + std::strerror(errno)});
+            return;
+        }
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
+                                                                               std::fclose);
+        try {
+            for (backtest::Stock& stock : backtest::ReadPriceFile(stream)) Add(file, stock);
+        } catch (const backtest::PriceFileError& error) {
+            Fault({file, std::nullopt, error.line(), error.what()});
+        } catch (const std::bad_alloc&) {
+            // What the file took is free again as the fault unwinds: the next files may fit.
+            Fault({file, std::nullopt, 0, "out of memory"});
+        }
+    }
+
+    // The pooled report and the JSON's end, then the picture.
+    int Finish() {
+        if (writer_) writer_->Finish();
+        if (!FlushStandardOutput()) return 3;
+        if (options_.chart && !chart_reports_.empty() && !WriteChart()) failed_ = true;
+        return failed_ ? 3 : 0;
+    }
+
+private:
+    void Add(const std::string& file, backtest::Stock& stock) {
+        if (stock.fault) {
+            Fault({file, stock.code, stock.fault->line(), stock.fault->what()});
+            return;
+        }
+        NamedReport named{file, stock.code, backtest::RunBacktest(stock.days)};
+        if (writer_) writer_->Add(named);
+        if (!options_.chart) return;
+        chart_reports_.push_back(std::move(named));
+        // One stock is drawn day by day; of many, only their reports.
+        if (chart_reports_.size() == 1) {
+            first_days_ = std::move(stock.days);
+        } else {
+            first_days_ = backtest::TradingDays();
+        }
+    }
+
+    void Fault(const NamedFault& fault) {
+        Write(stderr, FaultLine(fault));
+        if (writer_) writer_->AddFault(fault);
+        failed_ = true;
+    }
+
+    bool WriteChart() {
+        const auto draw = [&](const backtest::ChartOut& out) {
+            if (chart_reports_.size() == 1) {
+                backtest::StockChart(chart_reports_.front(), first_days_, out);
+            } else {
+                backtest::ManyStocksChart(chart_reports_, out);
+            }
+        };
+        if (*options_.chart == "-") {
+            draw(WriteOrThrow);
+            return FlushStandardOutput();
+        }
+        ReplacingFile file(*options_.chart);
+        draw([&file](std::string_view piece) { file.Write(piece); });
+        if (file.Commit()) return true;
+        Write(stderr, "yotsubane-forecast: " + backtest::ShownTail(*options_.chart) +
+                          ": cannot be written: " + file.error() + "\n");
+        return false;
+    }
+
+    const BacktestOptions& options_;
+    std::optional<backtest::ReportWriter> writer_;
+    std::vector<NamedReport> chart_reports_;
+    backtest::TradingDays first_days_;
+    bool failed_ = false;
+};
+
+bool EndsWithSvg(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string end(name.substr(name.size() - 4));
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    return end == ".svg";
+}
+
+// Why the picture may not go where asked; empty when it may.
+std::string ChartMistake(const BacktestOptions& options) {
+    const std::string& chart = *options.chart;
+    const std::string shown = "--chart " + backtest::ShownTail(chart);
+    if (chart == "-") {
+        return options.json ? "--chart - and --json would both write to standard output" : "";
+    }
+    if (!EndsWithSvg(chart)) return shown + ": the picture's file name must end in .svg, or be - for standard output";
+    for (const std::string& file : options.files) {
+        if (file == "-" ? IsStandardInput(chart) : SameFile(chart, file)) {
+            return shown + ": that is a file to be read, which the picture would replace";
+        }
+    }
+    return "";
 }
 
 }  // namespace
 
-std::optional<BacktestOptions> ParseBacktestOptions(const std::vector<std::string_view>& args) {
+ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& args) {
     BacktestOptions options;
     bool files_only = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -92,31 +162,28 @@ std::optional<BacktestOptions> ParseBacktestOptions(const std::vector<std::strin
         } else if (!files_only && args[i] == "--chart" && i + 1 < args.size() && !options.chart) {
             options.chart = std::string(args[++i]);
         } else if (!files_only && args[i].size() > 1 && args[i].front() == '-') {
-            return std::nullopt;
+            return std::string();
         } else {
             options.files.emplace_back(args[i]);
         }
     }
-    if (options.files.empty() || std::count(options.files.begin(), options.files.end(), "-") > 1) return std::nullopt;
+    if (options.files.empty() || std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        return std::string();
+    }
+    if (options.chart) {
+        if (std::string mistake = ChartMistake(options); !mistake.empty()) return mistake;
+    }
     return options;
 }
 
 int RunBacktestCommand(const BacktestOptions& options) {
-    Findings found;
     try {
-        for (const std::string& file : options.files) ReadFile(file, options.chart.has_value(), found);
-        // Nothing is written until every report is made: a crash of the run
-        // leaves standard output empty, not half a document.
-        const std::string out = options.json ? backtest::JsonReports(found.reports, found.faults)
-                                             : backtest::FormatReports(found.reports);
-        for (const NamedFault& fault : found.faults) Write(stderr, FaultLine(fault));
-        bool failed = !found.faults.empty();
-        if (options.chart && !found.reports.empty() && !WriteChart(*options.chart, found)) {
-            Write(stderr, "yotsubane-forecast: " + *options.chart + ": cannot be written: " + std::strerror(errno) + "\n");
-            failed = true;
-        }
-        if (options.json || !found.reports.empty()) Write(stdout, out);
-        return failed ? 3 : 0;
+        Run run(options);
+        for (const std::string& file : options.files) run.ReadFile(file);
+        return run.Finish();
+    } catch (const OutputFailed& failure) {
+        Write(stderr, "yotsubane-forecast: standard output cannot be written: " + failure.why + "\n");
+        return 3;
     } catch (const std::bad_alloc&) {
         Write(stderr, "yotsubane-forecast: out of memory\n");
         return 3;

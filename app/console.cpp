@@ -1,5 +1,8 @@
 #include "console.h"
 
+#include <cerrno>
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -7,10 +10,13 @@
 #include <io.h>
 
 #include "wide_text.h"
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #ifdef _WIN32
-
 
 std::vector<std::string> Utf8Arguments(int, char**) {
     int count = 0;
@@ -21,20 +27,21 @@ std::vector<std::string> Utf8Arguments(int, char**) {
     return result;
 }
 
-void Write(std::FILE* stream, std::string_view text) {
+void PrepareStandardStreams() {}
+
+bool Write(std::FILE* stream, std::string_view text) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         std::fflush(stream);
         const std::wstring wide = Utf16(text);
         DWORD written = 0;
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
     }
     // Lines end in LF as on every other platform: scripts read this output.
     std::fflush(stream);
     _setmode(_fileno(stream), _O_BINARY);
-    std::fwrite(text.data(), 1, text.size(), stream);
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 std::FILE* BinaryStdin() {
@@ -46,8 +53,42 @@ std::FILE* BinaryStdin() {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
+void PrepareStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) close(held);  // not the lowest free one: leave it
+        }
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 std::FILE* BinaryStdin() { return stdin; }
 
-void Write(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+bool Write(std::FILE* stream, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && !std::ferror(stream);
+}
 
 #endif
+
+namespace {
+
+bool StandardOutputFailed() {
+    const std::string why = std::strerror(errno != 0 ? errno : EIO);
+    Write(stderr, "yotsubane-forecast: standard output cannot be written: " + why + "\n");
+    return false;
+}
+
+}  // namespace
+
+bool FlushStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return StandardOutputFailed();
+    return true;
+}
+
+bool WriteStandardOutput(std::string_view text) {
+    errno = 0;
+    if (!Write(stdout, text)) return StandardOutputFailed();
+    return FlushStandardOutput();
+}

@@ -13,7 +13,21 @@
 // The program's arguments, without its name.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-void Write(std::FILE* stream, std::string_view text);
+// Made ready before anything else: a standard stream that was closed is
+// held open for reading only, so that writing to it fails as it should
+// rather than into a file opened later, and a file-size limit fails a
+// write instead of ending the program unannounced. A closed pipe still ends
+// it, as it ends other Unix tools.
+void PrepareStandardStreams();
+
+// False when the text could not all be written (disk full, a closed
+// stream, a file-size limit); errno then says why.
+bool Write(std::FILE* stream, std::string_view text);
+
+// Standard output written and flushed, or else one line on standard error
+// that says why, and false.
+bool WriteStandardOutput(std::string_view text);
+bool FlushStandardOutput();
 
 // Standard input as the bytes that were sent: Windows would otherwise turn
 // CRLF into LF and end the input at the first Ctrl-Z.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "backtest_command.h"
@@ -28,10 +29,13 @@ constexpr const char* kUsage =
     "code column splits a file by stock) and counts how often each verdict was\n"
     "followed by a rise or a fall, beside what chance and simple rules do;\n"
     "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
+    "--chart - writes the picture to standard output in place of the report.\n"
     "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
-    "3 a price file that cannot be read or used.\n";
+    "3 a price file that cannot be read or used, or output that cannot be written.\n";
 
-int Usage() {
+// A usage error: what was wrong, when known, then how to use the program.
+int Usage(const std::string& mistake = "") {
+    if (!mistake.empty()) Write(stderr, "yotsubane-forecast: " + mistake + "\n");
     Write(stderr, kUsage);
     return 2;
 }
@@ -56,19 +60,19 @@ std::string RuleLines(const forecast::HeldRules& rules) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareStandardStreams();
     const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        Write(stdout, kUsage);
-        return 0;
+        return WriteStandardOutput(kUsage) ? 0 : 3;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        Write(stdout, "yotsubane-forecast " YOTSUBANE_VERSION "\n");
-        return 0;
+        return WriteStandardOutput("yotsubane-forecast " YOTSUBANE_VERSION "\n") ? 0 : 3;
     }
     if (!args.empty() && args[0] == "--backtest") {
-        const std::optional<BacktestOptions> options = ParseBacktestOptions({args.begin() + 1, args.end()});
-        return options ? RunBacktestCommand(*options) : Usage();
+        const ParsedBacktestOptions parsed = ParseBacktestOptions({args.begin() + 1, args.end()});
+        if (const auto* options = std::get_if<BacktestOptions>(&parsed)) return RunBacktestCommand(*options);
+        return Usage(std::get<std::string>(parsed));
     }
     bool explain = false;
     std::size_t first = 0;
@@ -94,6 +98,6 @@ int main(int argc, char** argv) {
     }
     out.append(result.text) += '\n';
     if (explain) out += RuleLines(result.rules);
-    Write(stdout, out);
+    if (!WriteStandardOutput(out)) return 3;
     return result.has_verdict ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text_encoding.h"
+
 namespace backtest {
 namespace {
 
@@ -13,27 +15,81 @@ constexpr double kRight = 870;
 constexpr const char* kHitColour = "#1b9e77";
 constexpr const char* kMissColour = "#d95f02";
 
+// Positions are always finite: whatever is not is never drawn.
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
 }
 
-std::string Escaped(const std::string& text) {
+// A price beside an axis, in at most 12 characters however large.
+std::string AxisNumber(double value) {
+    std::string text = Number(value);
+    if (text.size() <= 12) return text;
+    char short_text[32];
+    std::snprintf(short_text, sizeof short_text, "%.4g", value);
+    return short_text;
+}
+
+// The code point of the UTF-8 character of `length` bytes at `text`.
+char32_t CodePoint(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    if (text.size() == 1) return byte(0);
+    char32_t point = byte(0) & (0x7F >> text.size());
+    for (std::size_t i = 1; i < text.size(); ++i) point = point << 6 | (byte(i) & 0x3F);
+    return point;
+}
+
+bool AllowedInXml(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           c >= 0x10000;
+}
+
+// Text as XML 1.0 content: markup escaped, and what XML forbids (most
+// control characters, U+FFFE, U+FFFF) or bytes that are not UTF-8 as U+FFFD.
+std::string Escaped(std::string_view text) {
     std::string out;
-    for (const char c : text) {
-        switch (c) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || at + length > text.size() || !IsUtf8(text.substr(at, length))) {
+            out += "\uFFFD";
+            ++at;
+            continue;
+        }
+        const std::string_view character = text.substr(at, length);
+        at += length;
+        switch (character[0]) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            default: out += c;
+            default: out += AllowedInXml(CodePoint(character)) ? character : "\uFFFD";
         }
     }
     return out;
 }
 
-std::string Text(double x, double y, const std::string& text, const char* anchor = "start", int size = 13) {
+// The picture as it is made, handed on in pieces of about 64 KiB.
+class Pieces {
+public:
+    explicit Pieces(const ChartOut& out) : out_(out) {}
+    Pieces& operator+=(const std::string& piece) {
+        buffer_ += piece;
+        if (buffer_.size() >= 1 << 16) Flush();
+        return *this;
+    }
+    void Flush() {
+        out_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    const ChartOut& out_;
+    std::string buffer_;
+};
+
+std::string Text(double x, double y, std::string_view text, const char* anchor = "start", int size = 13) {
     return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" + std::to_string(size) +
            "\" text-anchor=\"" + anchor + "\">" + Escaped(text) + "</text>\n";
 }
@@ -46,7 +102,9 @@ std::string Line(double x1, double y1, double x2, double y2, const char* colour,
 std::string Polyline(const std::vector<std::pair<double, double>>& points, const char* colour, const char* cls) {
     std::string out = std::string("<polyline class=\"") + cls + "\" fill=\"none\" stroke=\"" + colour +
                       "\" stroke-width=\"1.5\" points=\"";
-    for (const auto& [x, y] : points) out += Number(x) + ',' + Number(y) + ' ';
+    for (const auto& [x, y] : points) {
+        if (std::isfinite(x) && std::isfinite(y)) out += Number(x) + ',' + Number(y) + ' ';
+    }
     return out + "\"/>\n";
 }
 
@@ -69,13 +127,26 @@ std::string Legend(double x, double y, const char* colour, const std::string& la
 
 std::string Name(const NamedReport& named) { return named.file + (named.code ? "　" + *named.code : std::string()); }
 
+// Where a price falls between `low` and `high` (0 to 1), computed in halves
+// so that neither difference overflows, whatever the prices.
+double Between(double value, double low, double high) {
+    return (value / 2 - low / 2) / (high / 2 - low / 2);
+}
+
+// A running ratio's line: one point for each place it can be drawn at, the
+// last of the days that fall there, so that a long history stays small.
+void AddPoint(std::vector<std::pair<double, double>>& line, double x, double y) {
+    if (!line.empty() && Number(line.back().first) == Number(x)) line.pop_back();
+    line.emplace_back(x, y);
+}
+
 // The closes at most two per pixel column: their lowest and highest, in
 // day order, so that a long history stays a small file and looks the same.
 std::vector<std::pair<double, double>> CloseLine(const TradingDays& days, double low, double high, double top,
                                                  double bottom) {
     const double span = std::max(1.0, static_cast<double>(days.size()) - 1);
     const auto x_of = [&](std::size_t i) { return kLeft + (kRight - kLeft) * static_cast<double>(i) / span; };
-    const auto y_of = [&](double close) { return bottom - (bottom - top) * (close - low) / (high - low); };
+    const auto y_of = [&](double close) { return bottom - (bottom - top) * Between(close, low, high); };
     std::vector<std::pair<double, double>> points;
     std::size_t i = 0;
     while (i < days.size()) {
@@ -97,53 +168,46 @@ std::vector<std::pair<double, double>> CloseLine(const TradingDays& days, double
 
 }  // namespace
 
-std::string StockChart(const NamedReport& named, const TradingDays& days, const std::vector<Call>& calls) {
+void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out) {
     constexpr double kTop = 50, kBottom = 330, kRatioTop = 380, kRatioBottom = 560;
     const auto [lowest, highest] = std::minmax_element(days.begin(), days.end(),
                                                        [](const auto& a, const auto& b) { return a.close < b.close; });
     const double low = lowest->close;
     const double high = highest->close > low ? highest->close : low + 1;
     const double span = std::max(1, static_cast<int>(days.size()) - 1);
-    std::string svg = Begin(610, "ヨツバネの予想の記録　" + Name(named));
-
-    // Where each called day falls: its place among all trading days.
-    std::vector<double> x_of_call;
-    x_of_call.reserve(calls.size());
-    for (std::size_t i = 0, day = 0; i < calls.size(); ++i) {
-        while (days[day].date != calls[i].date) ++day;
-        x_of_call.push_back(kLeft + (kRight - kLeft) * static_cast<double>(day) / span);
-    }
+    const auto x_of = [&](std::size_t day) { return kLeft + (kRight - kLeft) * static_cast<double>(day) / span; };
+    Pieces svg(out);
+    svg += Begin(610, "ヨツバネの予想の記録　" + Name(named));
 
     svg += Line(kLeft, kBottom, kRight, kBottom, "#999");
-    svg += Text(kLeft - 6, kTop + 4, Number(high), "end", 11) + Text(kLeft - 6, kBottom, Number(low), "end", 11);
+    svg += Text(kLeft - 6, kTop + 4, AxisNumber(high), "end", 11) + Text(kLeft - 6, kBottom, AxisNumber(low), "end", 11);
     svg += Text(kLeft, kBottom + 16, DateText(days.front().date), "start", 11);
     svg += Text(kRight, kBottom + 16, DateText(days.back().date), "end", 11);
     svg += Text(kLeft - 50, kTop - 10, "終値", "start", 12);
     svg += Polyline(CloseLine(days, low, high, kTop, kBottom), "#555", "close");
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        const double y = kBottom - (kBottom - kTop) * (calls[i].close - low) / (high - low);
-        svg += std::string("<circle class=\"") + (calls[i].hit ? "hit" : "miss") + "\" cx=\"" +
-               Number(x_of_call[i]) + "\" cy=\"" + Number(y) + "\" r=\"2.2\" fill=\"" +
-               (calls[i].hit ? kHitColour : kMissColour) + "\"/>\n";
-    }
+
+    // Every called day is marked as the backtest counts it; the running
+    // ratios start from the tenth called day on: before that they say nothing.
+    std::vector<std::pair<double, double>> hit_line, up_line, blind_line;
+    const auto y_of = [&](double ratio) { return kRatioBottom - (kRatioBottom - kRatioTop) * ratio; };
+    int hits = 0, rose = 0, up = 0, n = 0;
+    RunBacktest(days, [&](const Call& call) {
+        const double x = x_of(call.index);
+        const double y = kBottom - (kBottom - kTop) * Between(call.close, low, high);
+        svg += std::string("<circle class=\"") + (call.hit ? "hit" : "miss") + "\" cx=\"" + Number(x) +
+               "\" cy=\"" + Number(y) + "\" r=\"2.2\" fill=\"" + (call.hit ? kHitColour : kMissColour) + "\"/>\n";
+        hits += call.hit;
+        rose += call.rose;
+        up += call.called_up;
+        if (++n < 10) return;
+        AddPoint(hit_line, x, y_of(static_cast<double>(hits) / n));
+        AddPoint(up_line, x, y_of(static_cast<double>(rose) / n));
+        AddPoint(blind_line, x, y_of(BlindHitRatio(up, rose, n)));
+    });
     svg += Legend(kLeft + 10, kTop + 14, kHitColour, "当たり（" + std::to_string(named.report.hits) + "日）", true);
     svg += Legend(kLeft + 150, kTop + 14, kMissColour,
                   "外れ（" + std::to_string(named.report.called - named.report.hits) + "日）", true);
 
-    // The running ratios, from the tenth called day on: before that they say nothing.
-    std::vector<std::pair<double, double>> hit_line, up_line, blind_line;
-    const auto y_of = [&](double ratio) { return kRatioBottom - (kRatioBottom - kRatioTop) * ratio; };
-    int hits = 0, rose = 0, up = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        hits += calls[i].hit;
-        rose += calls[i].rose;
-        up += calls[i].called_up;
-        const int n = static_cast<int>(i + 1);
-        if (n < 10) continue;
-        hit_line.emplace_back(x_of_call[i], y_of(static_cast<double>(hits) / n));
-        up_line.emplace_back(x_of_call[i], y_of(static_cast<double>(rose) / n));
-        blind_line.emplace_back(x_of_call[i], y_of(BlindHitRatio(up, rose, n)));
-    }
     for (const double ratio : {0.0, 0.5, 1.0}) {
         svg += Line(kLeft, y_of(ratio), kRight, y_of(ratio), "#ccc", ratio == 0.5 ? "stroke-dasharray=\"4 3\"" : "");
         svg += Text(kLeft - 6, y_of(ratio) + 4, Percent(ratio), "end", 11);
@@ -154,10 +218,11 @@ std::string StockChart(const NamedReport& named, const TradingDays& days, const 
     svg += Legend(kLeft + 10, kRatioTop - 12, "#111", "的中率（累計）");
     svg += Legend(kLeft + 160, kRatioTop - 12, "#e7298a", "常に上げと予想したとき");
     svg += Legend(kLeft + 370, kRatioTop - 12, "#7570b3", "同じ割合で当てずっぽうに予想したときの期待値");
-    return svg + "</svg>\n";
+    svg += "</svg>\n";
+    svg.Flush();
 }
 
-std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
+void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out) {
     constexpr double kTop = 50, kBottom = 520;
     const Report pooled = PoolOf(reports);
     const double p = BlindHitRatio(pooled.called_up, pooled.rose, pooled.called);
@@ -179,7 +244,8 @@ std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
     };
 
     const ChanceCount count = CountChancesBelow5Percent(reports);
-    std::string svg = Begin(590, "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
+    Pieces svg(out);
+    svg += Begin(590, "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
     std::string funnel = "<polygon class=\"funnel\" fill=\"#e8e8f4\" stroke=\"none\" points=\"";
     std::vector<std::pair<double, double>> upper, lower;
     for (int step = 0; step <= 100; ++step) {
@@ -226,7 +292,20 @@ std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
                 "偶然5%未満: " + std::to_string(count.below) + " / " + std::to_string(count.of) +
                     " 銘柄（偶然だけでも約 " + expected + "）",
                 "start", 12);
-    return svg + "</svg>\n";
+    svg += "</svg>\n";
+    svg.Flush();
+}
+
+std::string StockChart(const NamedReport& named, const TradingDays& days) {
+    std::string svg;
+    StockChart(named, days, [&svg](std::string_view piece) { svg += piece; });
+    return svg;
+}
+
+std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
+    std::string svg;
+    ManyStocksChart(reports, [&svg](std::string_view piece) { svg += piece; });
+    return svg;
 }
 
 }  // namespace backtest

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -232,6 +235,37 @@ TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
         EXPECT_NE(outcome.err.find("usage: yotsubane-forecast"), std::string::npos);
         EXPECT_EQ(outcome.status, 2);
     }
+}
+
+// The picture is written beside its place and renamed over it, which must
+// replace an earlier picture on every platform; it never replaces a file
+// that is read.
+TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_cli_test";
+    std::filesystem::create_directories(folder);
+    const std::string prices = (folder / "prices.csv").string();
+    const std::string chart = (folder / "chart.svg").string();
+    const std::string rows =
+        "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
+    std::ofstream(prices, std::ios::binary) << rows;
+    std::ofstream(chart, std::ios::binary) << "earlier";
+    for (int run = 0; run < 2; ++run) {
+        const Outcome outcome = RunForecastCommand({"--backtest", "--chart", chart, prices});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        std::ifstream written(chart, std::ios::binary);
+        const std::string svg{std::istreambuf_iterator<char>(written), {}};
+        EXPECT_TRUE(svg.starts_with("<svg")) << svg.substr(0, 40);
+    }
+    for (const std::string& picture : {prices, std::string("x.csv")}) {
+        const Outcome outcome = RunForecastCommand({"--backtest", "--chart", picture, prices});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+    }
+    {
+        std::ifstream kept(prices, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), rows);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

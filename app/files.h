@@ -1,0 +1,49 @@
+#pragma once
+
+// The files the command line reads and writes, by UTF-8 names on every
+// platform.
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A UTF-8 name as the system's own path.
+std::filesystem::path PathOf(std::string_view utf8);
+
+// The file opened for reading bytes, or null with errno saying why.
+std::FILE* OpenForReading(std::string_view utf8_name);
+
+// Whether two names are one file (the same device and inode, or on Windows
+// volume and file index), whichever names or links lead there. False when
+// either does not exist.
+bool SameFile(std::string_view a, std::string_view b);
+
+// Whether standard input is read from the file `name`.
+bool IsStandardInput(std::string_view name);
+
+// A file written whole or not at all: the bytes go to a new file beside it,
+// which takes the file's place (and an existing file's permissions) only
+// once all of it is written and on disk. Until then, and on any failure,
+// an earlier file of that name stays as it was, and the new one is removed.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string_view utf8_name);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // False once anything failed; error() then says what, as strerror does.
+    bool Write(std::string_view bytes);
+    bool Commit();
+    const std::string& error() const { return error_; }
+
+private:
+    bool Fail();
+
+    std::filesystem::path name_;
+    std::filesystem::path temporary_;
+    std::FILE* file_ = nullptr;
+    std::string error_;
+};
