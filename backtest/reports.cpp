@@ -1,5 +1,6 @@
 #include "reports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -13,40 +14,55 @@ namespace {
 
 using nlohmann::json;
 
-json Fraction(int part, int whole) { return whole == 0 ? json(nullptr) : json(static_cast<double>(part) / whole); }
-
-json Share(int part, int whole) { return {{"hits", part}, {"called", whole}, {"ratio", Fraction(part, whole)}}; }
-
-json Mean(double sum, int days) {
-    const std::optional<double> mean = MeanMove(sum, days);
-    return mean ? json(*mean) : json(nullptr);
+// The values below are set in place: a writer fills one document for every
+// report of a market, and a value that is already there costs no allocation.
+void SetFraction(json& out, int part, int whole) {
+    out = whole == 0 ? json(nullptr) : json(static_cast<double>(part) / whole);
 }
 
-json ReportJson(const Report& report) {
-    json verdicts = json::array();
+void SetShare(json& out, int part, int whole) {
+    out["hits"] = part;
+    out["called"] = whole;
+    SetFraction(out["ratio"], part, whole);
+}
+
+void SetMean(json& out, double sum, int days) {
+    const std::optional<double> mean = MeanMove(sum, days);
+    out = mean ? json(*mean) : json(nullptr);
+}
+
+// The report's keys in `out`, which holds those of an earlier report or none.
+void SetReport(json& out, const Report& report) {
+    json& verdicts = out["verdicts"];
     for (int score = -2; score <= 2; ++score) {
-        const VerdictCounts& counts = report.by_score[static_cast<std::size_t>(score + 2)];
-        verdicts.push_back({{"verdict", forecast::VerdictFor(score)}, {"score", score}, {"days", counts.days},
-                            {"rose", counts.rose}, {"fell", counts.fell}, {"unchanged", counts.unchanged}});
+        const auto i = static_cast<std::size_t>(score + 2);
+        const VerdictCounts& counts = report.by_score[i];
+        if (verdicts.size() <= i) verdicts.push_back({{"verdict", forecast::VerdictFor(score)}, {"score", score}});
+        json& verdict = verdicts[i];
+        verdict["days"] = counts.days;
+        verdict["rose"] = counts.rose;
+        verdict["fell"] = counts.fell;
+        verdict["unchanged"] = counts.unchanged;
     }
     const bool any = report.called > 0;
     const auto [low, high] = WilsonInterval(report.hits, report.called);
-    json out = {
-        {"verdicts", verdicts},
-        {"first_date", DateText(report.first_date)},
-        {"last_date", DateText(report.last_date)},
-        {"hits", report.hits},
-        {"called", report.called},
-        {"hit_ratio", Fraction(report.hits, report.called)},
-        {"hit_interval", any ? json::array({low, high}) : json(nullptr)},
-        {"always_up", Share(report.rose, report.called)},
-        {"moved_like_today", Share(report.moved_alike, report.moved)},
-        {"chance", any ? json(BlindChance(report)) : json(nullptr)},
-        {"mean_move_after_no_change", Mean(report.move_after_no_change, report.move_days_no_change)},
-        {"mean_move_after_other", Mean(report.move_after_other, report.move_days_other)},
-    };
-    if (report.latest) out["latest"] = {{"date", DateText(report.last_date)}, {"verdict", *report.latest}};
-    return out;
+    out["first_date"] = DateText(report.first_date);
+    out["last_date"] = DateText(report.last_date);
+    out["hits"] = report.hits;
+    out["called"] = report.called;
+    SetFraction(out["hit_ratio"], report.hits, report.called);
+    out["hit_interval"] = any ? json::array({low, high}) : json(nullptr);
+    SetShare(out["always_up"], report.rose, report.called);
+    SetShare(out["moved_like_today"], report.moved_alike, report.moved);
+    out["chance"] = any ? json(BlindChance(report)) : json(nullptr);
+    SetMean(out["mean_move_after_no_change"], report.move_after_no_change, report.move_days_no_change);
+    SetMean(out["mean_move_after_other"], report.move_after_other, report.move_days_other);
+    if (report.latest) {
+        out["latest"]["date"] = DateText(report.last_date);
+        out["latest"]["verdict"] = *report.latest;
+    } else {
+        out.erase("latest");
+    }
 }
 
 json Code(const std::optional<std::string>& code) { return code ? json(*code) : json(nullptr); }
@@ -54,12 +70,14 @@ json Code(const std::optional<std::string>& code) { return code ? json(*code) : 
 // A value as nlohmann's dump(2) writes it `depth` levels down; a file name
 // need not be UTF-8, and must not stop the document.
 std::string Dumped(const json& value, int depth) {
-    std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
+    const std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
     const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
-    std::string out = indent;
-    for (const char c : text) {
-        out += c;
-        if (c == '\n') out += indent;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.append(indent).append(text, at, end + 1 - at);
+        at = end + 1;
     }
     return out;
 }
@@ -95,7 +113,14 @@ ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports) {
     return count;
 }
 
-ReportWriter::ReportWriter(Format format, Out out) : format_(format), out_(std::move(out)) {}
+struct ReportWriter::Document {
+    json report;
+};
+
+ReportWriter::ReportWriter(Format format, Out out)
+    : format_(format), out_(std::move(out)), document_(std::make_unique<Document>()) {}
+
+ReportWriter::~ReportWriter() = default;
 
 void ReportWriter::Add(const NamedReport& named) {
     AddToPool(pooled_, named.report);
@@ -114,8 +139,10 @@ void ReportWriter::Write(const NamedReport& named) {
         out_(ReportLines(named));
         return;
     }
-    json report = {{"file", named.file}, {"code", Code(named.code)}};
-    report.update(ReportJson(named.report));
+    json& report = document_->report;
+    SetReport(report, named.report);
+    report["file"] = named.file;
+    report["code"] = Code(named.code);
     out_(std::string(reports_ == 0 ? "{\n  \"reports\": [\n" : ",\n") + Dumped(report, 2));
 }
 
@@ -131,7 +158,8 @@ void ReportWriter::Finish() {
     }
     std::string out = reports_ == 0 ? "{\n  \"reports\": []" : "\n  ]";
     if (reports_ > 1) {
-        json pooled = ReportJson(pooled_);
+        json pooled;
+        SetReport(pooled, pooled_);
         pooled["chance_below_5_percent"] = {{"reports", count_.below}, {"of", count_.of}, {"expected", count_.expected()}};
         out += ",\n  \"pooled\": " + Dumped(pooled, 1).substr(2);
     }

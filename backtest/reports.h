@@ -5,6 +5,7 @@
 // each report is made so that a whole market never has to be held at once.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ public:
     using Out = std::function<void(std::string_view)>;
 
     ReportWriter(Format format, Out out);
+    ~ReportWriter();
+    ReportWriter(const ReportWriter&) = delete;
+    ReportWriter& operator=(const ReportWriter&) = delete;
     void Add(const NamedReport& named);
     void AddFault(const NamedFault& fault);  // kept for the JSON's "faults"
     void Finish();
@@ -75,6 +79,8 @@ private:
     Report pooled_;
     ChanceCount count_;
     std::vector<NamedFault> faults_;
+    struct Document;
+    std::unique_ptr<Document> document_;  // one report's JSON, filled again for each
 };
 
 // The whole output at once, for a few reports.
