@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "backtest.h"
@@ -22,33 +23,38 @@ namespace {
 class FieldSplitter {
 public:
     // The first `most` fields at the most: a row's later columns go unread.
-    const std::vector<std::string_view>& Split(std::string_view record, char separator,
-                                               std::size_t most = std::numeric_limits<std::size_t>::max()) {
-        fields_.clear();
+    std::span<const std::string_view> Split(std::string_view record, char separator,
+                                            std::size_t most = std::numeric_limits<std::size_t>::max()) {
         if (!rewritten_.empty()) rewritten_.clear();
+        // The fields are written in place, and the vector keeps its size: a
+        // push for each field cost a third of a row's time.
+        if (fields_.size() < std::min<std::size_t>(most, 64)) fields_.resize(std::min<std::size_t>(most, 64));
+        std::size_t count = 0;
         std::size_t pos = 0;
-        while (fields_.size() < most) {
+        while (count < most) {
+            if (count == fields_.size()) fields_.resize(2 * count);
             std::size_t end = pos;
             if (pos < record.size() && record[pos] == '"') {
-                end = Quoted(record, pos, separator);
+                end = Quoted(record, pos, separator, fields_[count]);
             } else {
                 // Cells are short: a plain loop beats a call to memchr each.
                 while (end < record.size() && record[end] != separator) ++end;
-                fields_.push_back(record.substr(pos, end - pos));
+                fields_[count] = record.substr(pos, end - pos);
             }
+            ++count;
             if (end >= record.size()) break;
             pos = end + 1;
         }
-        return fields_;
+        return {fields_.data(), count};
     }
 
 private:
-    // Adds the quoted field at `pos`; returns where it ends.
-    std::size_t Quoted(std::string_view record, std::size_t pos, char separator) {
+    // The quoted field at `pos` into `field`; returns where it ends.
+    std::size_t Quoted(std::string_view record, std::size_t pos, char separator, std::string_view& field_out) {
         const std::size_t close = record.find('"', pos + 1);
         const std::size_t end = std::min(record.find(separator, close == record.npos ? pos : close), record.size());
         if (close != record.npos && close + 1 == end) {
-            fields_.push_back(record.substr(pos + 1, close - pos - 1));
+            field_out = record.substr(pos + 1, close - pos - 1);
             return end;
         }
         std::string& field = rewritten_.emplace_back();
@@ -66,7 +72,7 @@ private:
         }
         const std::size_t field_end = std::min(record.find(separator, at), record.size());
         field.append(record.substr(std::min(at, record.size()), field_end - std::min(at, record.size())));
-        fields_.push_back(field);
+        field_out = field;
         return field_end;
     }
 
@@ -103,7 +109,7 @@ struct Columns {
 
 std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter) {
     for (const char separator : {',', '\t', ';'}) {
-        const std::vector<std::string_view>& fields = splitter.Split(record, separator);
+        const std::span<const std::string_view> fields = splitter.Split(record, separator);
         Columns columns{separator};
         for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
             const std::string_view name = fields[static_cast<std::size_t>(i)];
@@ -166,6 +172,16 @@ std::optional<int> ReadEnglishDate(std::string_view text) {
 
 // YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or D-Mon-YYYY, as YYYYMMDD.
 std::optional<int> ReadDate(std::string_view text) {
+    // YYYY-MM-DD, as most exports write it, without trying every form.
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) &&
+        digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto at = [&](std::size_t i) { return text[i] - '0'; };
+        const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+        const int month = at(5) * 10 + at(6), day = at(8) * 10 + at(9);
+        if (!ValidDate(year, month, day)) return std::nullopt;
+        return year * 10000 + month * 100 + day;
+    }
     text = Trimmed(text);
     struct Form {
         std::string_view after_year, after_month, after_day;
@@ -250,6 +266,9 @@ std::size_t BlankAt(std::string_view text, std::size_t at, bool backwards) {
 // full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
 // Rewritten codes live in `buffer`.
 std::string_view StockCode(std::string_view code, std::string& buffer) {
+    // Most codes are plain letters and digits: nothing to trim or rewrite.
+    const auto plain = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!code.empty() && plain(code.front()) && plain(code.back()) && IsAscii(code)) return code;
     while (std::size_t blank = BlankAt(code, 0, false)) code.remove_prefix(blank);
     while (std::size_t blank = BlankAt(code, code.size(), true)) code.remove_suffix(blank);
     if (IsAscii(code)) return code;
@@ -300,6 +319,7 @@ struct PriceFileReader::State {
     // quote closes it unless another follows.
     enum class Quote { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted } quote = Quote::kFieldStart;
     std::string pending;
+    bool ascii_chunk = false;  // the chunk being fed is ASCII throughout, so each line of it is
     std::size_t line = 1;         // the line being scanned
     std::size_t record_line = 1;  // the line the record starts on
     std::size_t quote_line = 0;   // the line its open quote opened on
@@ -311,13 +331,15 @@ struct PriceFileReader::State {
     std::vector<Stock> stocks;
     std::unordered_map<std::string, std::size_t, CodeHash, std::equal_to<>> stock_of_code;
     std::size_t last_stock = 0;  // rows of one stock often come together
+    std::string last_date_cell;  // the last row's date, and what it read as
+    std::optional<int> last_date;
     std::string code_buffer;
 
     bool quoted() const { return quote == Quote::kQuoted; }
     void ScanQuotes(std::string_view segment);
-    void Record(std::string_view record, bool unclosed_quote);
+    void Record(std::string_view record, bool unclosed_quote, bool ascii = false);
     TradingDays& DaysOf(std::string_view code);
-    std::optional<std::string_view> Decoded(std::string_view record);
+    std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
     PriceFileError UnclosedQuote() const {
         return PriceFileError(quote_line, "a quote opens on this line and is never closed");
@@ -335,6 +357,7 @@ PriceFileReader::~PriceFileReader() = default;
 
 bool PriceFileReader::Feed(std::string_view bytes) {
     State& s = *state_;
+    s.ascii_chunk = IsAscii(bytes);
     while (!bytes.empty() && !s.restart) {
         const auto* newline = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
         const std::size_t length = newline ? static_cast<std::size_t>(newline - bytes.data()) : bytes.size();
@@ -356,7 +379,7 @@ bool PriceFileReader::Feed(std::string_view bytes) {
             s.pending.append(segment) += '\n';
             ++s.line;
         } else if (s.pending.empty()) {
-            s.Record(segment, false);
+            s.Record(segment, false, s.ascii_chunk);
             s.record_line = ++s.line;
         } else {
             s.pending.append(segment);
@@ -416,9 +439,9 @@ void PriceFileReader::State::ScanQuotes(std::string_view segment) {
     }
 }
 
-void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote) {
+void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote, bool ascii) {
     if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
-    const std::optional<std::string_view> text = Decoded(record);
+    const std::optional<std::string_view> text = Decoded(record, ascii);
     if (!text) return;
     if (!columns) {
         if (record_line > kHeaderSearchLines) {
@@ -440,12 +463,12 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
 // The record as UTF-8, or nullopt when the file must be read again as
 // Shift_JIS. A file is UTF-8 unless some line is not; the lines that are
 // ASCII read the same either way.
-std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view record) {
+std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view record, bool ascii) {
     if (decoding == Decoding::kShiftJis) {
         if (!shift_jis->Decode(record, decoded)) throw NeitherEncoding(record_line);
         return decoded;
     }
-    if (IsAscii(record)) return record;
+    if (ascii || IsAscii(record)) return record;
     const bool utf8 = IsUtf8(record);
     if (decoding != Decoding::kUtf8) {
         if (!shift_jis) shift_jis.emplace();
@@ -470,7 +493,7 @@ void PriceFileReader::State::Row(std::string_view text) {
     if (Trimmed(text).empty()) return;
     const auto needed =
         static_cast<std::size_t>(std::max({columns->date, columns->close, columns->volume, columns->code, 0}));
-    const std::vector<std::string_view>& fields = splitter.Split(text, columns->separator, needed + 1);
+    const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, needed + 1);
     if (columns->date == kNone) {
         if (!ReadDate(fields[0])) {
             throw PriceFileError(header_line, "no date column (Date, 日付, 日付け, 年月日), and the first "
@@ -483,8 +506,13 @@ void PriceFileReader::State::Row(std::string_view text) {
                                               " fields, too few for the header's columns");
     }
     const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
-    const std::optional<int> date = ReadDate(date_cell);
-    if (!date) throw PriceFileError(record_line, "the date " + Quoted(date_cell) + " cannot be read");
+    // A market's rows come a day at a time: the date is mostly the last one.
+    if (!last_date || date_cell != last_date_cell) {
+        last_date = ReadDate(date_cell);
+        if (!last_date) throw PriceFileError(record_line, "the date " + Quoted(date_cell) + " cannot be read");
+        last_date_cell.assign(date_cell);
+    }
+    const std::optional<int> date = last_date;
     const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
     if (Trimmed(close).empty() || Trimmed(close) == "-") return;  // a day without trade
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
@@ -503,7 +531,17 @@ TradingDays& PriceFileReader::State::DaysOf(std::string_view code) {
         return stocks.front().days;
     }
     code = StockCode(code, code_buffer);
-    if (last_stock < stocks.size() && *stocks[last_stock].code == code) return stocks[last_stock].days;
+    // Rows of one stock often come together, and a market's days come one
+    // after another in the same order of codes: the last stock or the one
+    // after it (or the first, after the last) is mostly the one, without a
+    // look-up.
+    const std::size_t next = last_stock + 1 < stocks.size() ? last_stock + 1 : 0;
+    for (const std::size_t guess : {last_stock, next}) {
+        if (guess < stocks.size() && *stocks[guess].code == code) {
+            last_stock = guess;
+            return stocks[guess].days;
+        }
+    }
     auto at = stock_of_code.find(code);
     if (at == stock_of_code.end()) {
         at = stock_of_code.emplace(std::string(code), stocks.size()).first;

@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "backtest.h"
 #include "forecast.h"
@@ -45,6 +48,13 @@ void BM_Floor(benchmark::State& state) {
 BENCHMARK(BM_Floor);
 
 constexpr int kPriceRows = 100000;
+constexpr int kMarketCodes = 2000;
+
+std::string DateOf(int i) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1700 + i / 336, i / 28 % 12 + 1, i % 28 + 1);
+    return date;
+}
 
 // A daily price file as a broker exports it: a random walk of closes, in
 // date order, every column a stock quote has.
@@ -57,26 +67,86 @@ std::string PriceFile() {
     char row[128];
     for (int i = 0; i < kPriceRows; ++i) {
         close = std::max(100, close + step(random));
-        const int year = 1700 + i / 336, month = i / 28 % 12 + 1, day = i % 28 + 1;
-        std::snprintf(row, sizeof row, "%04d-%02d-%02d,%d.5,%d.75,%d.25,%d.5,%d.5,%d\n", year, month, day, close,
-                      close + 20, close - 20, close, close, volume(random));
+        std::snprintf(row, sizeof row, "%s,%d.5,%d.75,%d.25,%d.5,%d.5,%d\n", DateOf(i).c_str(), close, close + 20,
+                      close - 20, close, close, volume(random));
         file += row;
     }
     return file;
 }
 
-// The whole path from the file's bytes, in the chunks the command line reads:
-// splitting, decoding, reading and counting. The time per row is the figure
-// to set beside BM_RunForecast.
-void BM_Backtest(benchmark::State& state) {
-    const std::string file = PriceFile();
-    for (auto _ : state) {
-        const auto stocks = backtest::ReadPriceFile(file);
-        benchmark::DoNotOptimize(backtest::RunBacktest(stocks.front().days));
+// A whole market as data services export it: the same rows for 2,000 codes,
+// interleaved by date as daily market files are.
+std::string MarketFile() {
+    std::mt19937 random(2);
+    std::uniform_int_distribution<int> step(-30, 30);
+    std::uniform_int_distribution<int> volume(100000, 3000000);
+    std::vector<int> closes(kMarketCodes, 10000);
+    std::string file = "Date,Code,Open,High,Low,Close,Volume\n";
+    char row[128];
+    for (int i = 0; i < kPriceRows / kMarketCodes; ++i) {
+        const std::string date = DateOf(i);
+        for (int code = 0; code < kMarketCodes; ++code) {
+            int& close = closes[static_cast<std::size_t>(code)];
+            close = std::max(100, close + step(random));
+            std::snprintf(row, sizeof row, "%s,%d,%d.5,%d.75,%d.25,%d.5,%d\n", date.c_str(), 1301 + code, close,
+                          close + 20, close - 20, close, volume(random));
+            file += row;
+        }
     }
+    return file;
+}
+
+void PerRow(benchmark::State& state) {
     state.counters["per_row"] = benchmark::Counter(
         kPriceRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// The whole path from the file's bytes, in the chunks the command line reads:
+// splitting, decoding, reading, sorting by stock and counting. The time per
+// row is the figure to set beside BM_BarePass.
+void Backtest(benchmark::State& state, const std::string& file) {
+    for (auto _ : state) {
+        for (const backtest::Stock& stock : backtest::ReadPriceFile(file)) {
+            benchmark::DoNotOptimize(backtest::RunBacktest(stock.days));
+        }
+    }
+    PerRow(state);
+}
+
+// The least any reader of these files does: split the lines and fields and
+// read the close and the volume with std::from_chars, keeping nothing.
+void BarePass(benchmark::State& state, const std::string& file, std::size_t close_field, std::size_t volume_field) {
+    for (auto _ : state) {
+        double sum = 0;
+        std::string_view rest(file);
+        rest.remove_prefix(rest.find('\n') + 1);
+        while (!rest.empty()) {
+            const std::string_view line = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            std::size_t field = 0, start = 0;
+            for (std::size_t at = 0; at <= line.size(); ++at) {
+                if (at < line.size() && line[at] != ',') continue;
+                if (field == close_field || field == volume_field) {
+                    double value = 0;
+                    std::from_chars(line.data() + start, line.data() + at, value);
+                    sum += value;
+                }
+                ++field;
+                start = at + 1;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    PerRow(state);
+}
+
+void BM_Backtest(benchmark::State& state) { Backtest(state, PriceFile()); }
+void BM_BarePass(benchmark::State& state) { BarePass(state, PriceFile(), 4, 6); }
+void BM_MarketBacktest(benchmark::State& state) { Backtest(state, MarketFile()); }
+void BM_MarketBarePass(benchmark::State& state) { BarePass(state, MarketFile(), 5, 6); }
 BENCHMARK(BM_Backtest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarketBacktest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarketBarePass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
