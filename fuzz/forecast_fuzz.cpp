@@ -8,7 +8,10 @@
 // - the forecast in two halves (RuleValue, ForecastFromValues) is RunForecast;
 // - a number ends where the reader says: its beginning alone reads the same;
 // - a price file either fails with a PriceFileError or gives trading days in
-//   strictly rising date order whose closes read as recorded.
+//   strictly rising date order whose closes read as recorded;
+// - the reports of its stocks, named by a file name the input picks (any
+//   bytes), are one line per report line as text, valid JSON that keeps the
+//   names whole, and well-formed XML as a picture.
 
 #include <algorithm>
 #include <array>
@@ -22,8 +25,13 @@
 #include <string_view>
 #include <vector>
 
+#include <expat.h>
+#include <nlohmann/json.hpp>
+
 #include "backtest.h"
+#include "chart.h"
 #include "forecast.h"
+#include "reports.h"
 
 namespace {
 
@@ -146,6 +154,49 @@ PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk) {
     return outcome;
 }
 
+bool WellFormedXml(const std::string& document) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    const bool parsed = XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return parsed;
+}
+
+// Every line of a text report begins with one of its labels, and a ファイル
+// line has a name and a code at the most, whatever they hold.
+void CheckReportLines(const std::string& text) {
+    static constexpr std::string_view kLabels[] = {"判定\t", "明日は", "期間\t", "的中\t", "的中の幅\t", "常に上げ\t",
+                                                   "前日と同じ向き\t", "偶然\t", "値動き\t", "最新の予想\t",
+                                                   "ファイル\t", "合計\n", "偶然5%未満\t"};
+    Require(text.empty() || text.back() == '\n');
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line(text.data() + at, end + 1 - at);
+        at = end + 1;
+        Require(std::any_of(std::begin(kLabels), std::end(kLabels), [&](auto label) { return line.starts_with(label); }));
+        Require(line.find('\x1b') == std::string_view::npos && line.find('\r') == std::string_view::npos);
+        if (line.starts_with("ファイル\t")) Require(std::count(line.begin(), line.end(), '\t') <= 2);
+    }
+}
+
+// The reports of the stocks that read, under a file name of any bytes.
+void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
+    std::vector<backtest::NamedReport> reports;
+    for (const backtest::Stock& stock : stocks) {
+        if (!stock.fault) reports.push_back({std::string(file), stock.code, backtest::RunBacktest(stock.days)});
+    }
+    CheckReportLines(backtest::FormatReports(reports));
+    const nlohmann::json document = nlohmann::json::parse(backtest::JsonReports(reports, {}));
+    Require(document["reports"].size() == reports.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const nlohmann::json& code = document["reports"][i]["code"];
+        Require(reports[i].code ? code == *reports[i].code : code.is_null());
+    }
+    if (reports.empty()) return;
+    const backtest::Stock& first = *std::find_if(stocks.begin(), stocks.end(), [](const auto& s) { return !s.fault; });
+    Require(WellFormedXml(backtest::StockChart(reports.front(), first.days)));
+    Require(WellFormedXml(backtest::ManyStocksChart(reports)));
+}
+
 // A file either fails with a one-line fault or gives days in rising date
 // order; and how it is cut into chunks changes nothing.
 void CheckPriceFile(std::string_view data) {
@@ -164,6 +215,8 @@ void CheckPriceFile(std::string_view data) {
     // Byte by byte, and a size the input picks, so that every size is tried.
     Require(ReadInChunks(data, 1) == whole);
     if (!data.empty()) Require(ReadInChunks(data, 1 + static_cast<unsigned char>(data.back()) % data.size()) == whole);
+    PriceFileOutcome outcome = ReadInChunks(data, std::max<std::size_t>(data.size(), 1));
+    if (outcome.fault.empty()) CheckReports(outcome.stocks, data.substr(0, std::min<std::size_t>(data.size(), 24)));
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ packages=(
     nsis
     # the backtest's race against pandas (bench/), which GNU time measures
     python3-pandas time
-    # JSON for the backtest's reports
-    nlohmann-json3-dev
+    # JSON for the backtest's reports, and XML for its fuzzer to check pictures by
+    nlohmann-json3-dev libexpat1-dev
 )
 
 missing=()

@@ -21,7 +21,7 @@ def check(condition, message):
         failures.append(message)
 
 
-def run(args, stdin=subprocess.DEVNULL, memory_limit=None):
+def run(args, stdin=subprocess.DEVNULL, memory_limit=None, keep_output=True):
     """(status, stdout, stderr, seconds, peak RSS in bytes) of one run. GNU
     time starts the program and reads its peak RSS: a child forked from this
     script would carry the script's own size into that figure."""
@@ -30,10 +30,10 @@ def run(args, stdin=subprocess.DEVNULL, memory_limit=None):
             resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
 
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
-            tempfile.NamedTemporaryFile("r") as peak:
+            tempfile.NamedTemporaryFile("r") as peak, open(os.devnull, "wb") as nowhere:
         started = time.monotonic()
         status = subprocess.run(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name, FORECAST, *args], stdin=stdin,
-                                stdout=out, stderr=err, preexec_fn=limit).returncode
+                                stdout=out if keep_output else nowhere, stderr=err, preexec_fn=limit).returncode
         seconds = time.monotonic() - started
         out.seek(0)
         err.seek(0)
@@ -46,6 +46,12 @@ def expect_fault(name, outcome, fault):
     check(out == b"", f"{name}: printed {len(out)} bytes on standard output")
     check(err.count("\n") == 1 and len(err) < 300, f"{name}: not one short line: {err[:300]!r}")
     check(fault in err, f"{name}: {err.strip()!r} does not say {fault!r}")
+
+
+def market_rows(codes, days, first_code=10000):
+    """Rows of many stocks, a day at a time, as daily market files come."""
+    return "".join(f"{2000 + d // 336}-{d // 28 % 12 + 1:02d}-{d % 28 + 1:02d},{first_code + c},{100 + (c + d) % 7},"
+                   f"{1000 + d}\n" for d in range(days) for c in range(codes))
 
 
 def price_rows(count):
@@ -79,6 +85,37 @@ with tempfile.TemporaryDirectory() as folder:
     check(peak <= 48 << 20, f"a million rows: peak RSS {peak >> 20} MiB")
     expect_fault("out of memory", run(["--backtest", large], memory_limit=24 << 20), "large.csv: out of memory")
 
+    # Memory that depends on the days and codes, not on the order of rows nor
+    # the mode: 10^5 codes of 4 days once peaked at 494 MB (976 MB with
+    # --json), and a long stock before 65,536 short ones at 778 MB, as the
+    # stocks' days were copied each time their vector grew.
+    codes = os.path.join(folder, "codes.csv")
+    with open(codes, "w") as file:
+        file.write("Date,Code,Close,Volume\n" + market_rows(100000, 4))
+    long_first = os.path.join(folder, "long_first.csv")
+    with open(long_first, "w") as file:
+        file.write("Date,Code,Close,Volume\n")
+        file.writelines(f"{row[:10]},1,{row[11:]}" for row in price_rows(1000000).splitlines(keepends=True))
+        file.write(market_rows(65536, 4))
+    for name, path in [("10^5 codes of 4 days", codes), ("10^6 days, then 65,536 codes of 4", long_first)]:
+        for mode in [[], ["--json"], ["--chart", os.path.join(folder, "chart.svg")]]:
+            status, _, err, _, peak = run(["--backtest", *mode, path], keep_output=False)
+            check(status == 0, f"{name} {mode}: exit status {status}: {err.strip()}")
+            check(peak <= 128 << 20, f"{name} {mode}: peak RSS {peak >> 20} MiB")
+
+    # --json used to abort (SIGABRT) when memory ran out.
+    market = os.path.join(folder, "market.csv")
+    with open(market, "w") as file:
+        file.write("Date,Code,Close,Volume\n" + market_rows(10000, 4))
+    statuses = set()
+    for limit in range(8 << 20, 80 << 20, 1 << 20):
+        status, _, err, _, _ = run(["--backtest", "--json", market], memory_limit=limit, keep_output=False)
+        statuses.add(status)
+        check(status in (0, 3), f"--json under {limit >> 20} MiB: exit status {status}, not 0 or 3")
+        if status == 3:
+            check(err.count("\n") == 1 and "out of memory" in err, f"--json under {limit >> 20} MiB: {err!r}")
+    check(statuses == {0, 3}, f"--json under 8 to 80 MiB: exit statuses {statuses}, not both 0 and 3")
+
     # Shift_JIS found only after lines read as UTF-8 is read again from the
     # start, which a pipe cannot be.
     late = os.path.join(folder, "late.csv")
@@ -98,5 +135,5 @@ for failure in failures:
     print("FAIL:", failure)
 if failures:
     sys.exit(1)
-print("a million rows in bounded memory; endless input, an unclosed quote, no memory and late Shift_JIS from a pipe: "
-      "one line and exit status 3")
+print("a million rows and 10^5 codes in bounded memory in every mode, whatever the order; endless input, an unclosed "
+      "quote, no memory (--json too) and late Shift_JIS from a pipe: one line and exit status 3")

@@ -12,13 +12,23 @@ deb=$out/yotsubane_0.01.0001-1_amd64.deb
 [[ -f $deb ]] || { echo "no package: $(ls "$out")"; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
-[[ $(field Package) == yotsubane ]]
-[[ $(field Version) == 0.01.0001-1 ]]
-[[ $(field Architecture) == amd64 ]]
-[[ $(field Section) == misc && $(field Priority) == optional ]]
-[[ $(field Maintainer) == *"<"*@*">" ]]
-field Description | grep -q '株価'
-field Description | grep -q 'share price'
+# Each control field against a pattern, saying which failed and what it
+# holds. No pipeline: under pipefail, grep -q can end its writer with
+# SIGPIPE, and the script with it, without a word.
+expect_field() {
+    local value
+    value=$(field "$1")
+    # shellcheck disable=SC2053
+    [[ $value == $2 ]] || { echo "control field $1 is \"$value\", not $2"; exit 1; }
+}
+expect_field Package yotsubane
+expect_field Version 0.01.0001-1
+expect_field Architecture amd64
+expect_field Section misc
+expect_field Priority optional
+expect_field Maintainer '*<*@*>'
+expect_field Description '*株価*'
+expect_field Description '*share price*'
 depends=$(field Depends)
 for needed in libqt6widgets6 libqt6webenginewidgets6 libqt6webenginecore6-bin qt6-qpa-plugins \
               fonts-ipafont-gothic libc6 libstdc++6; do
