@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Times yotsubane-forecast --backtest on market files beside one stock and
+the bare pass, end to end from the command line: generated files with fixed
+contents (a market of 2,000 codes interleaved by date as daily market files
+are, 10^5 codes of 4 days, one stock of 10^6 days followed by 65,536 codes of
+4, and one stock of 10^6 days), each mode (text, --json, --chart) run alone
+and started by GNU time, which reads its peak RSS. The bare pass is a C
+program of a few lines that only splits the lines and reads the close and
+the volume with std::from_chars, which it is built from here; it alternates with the
+backtest. Prints a Markdown table of medians.
+
+usage: market_files.py YOTSUBANE_FORECAST [--runs N]"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import tempfile
+
+BARE_PASS = r'''
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+// The close and volume columns of a CSV file (their indices are the
+// arguments), read and summed in 64 KiB chunks, nothing kept: the least a
+// reader does.
+int main(int, char** argv) {
+    const std::size_t close = std::strtoul(argv[2], nullptr, 10), volume = std::strtoul(argv[3], nullptr, 10);
+    std::FILE* file = std::fopen(argv[1], "rb");
+    std::string text;  // the end of the last chunk, then the next chunk
+    char chunk[1 << 16];
+    double sum = 0;
+    bool header = true;
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, n);
+        std::string_view rest(text);
+        for (std::size_t end; (end = rest.find('\n')) != rest.npos; rest.remove_prefix(end + 1)) {
+            const std::string_view line = rest.substr(0, end);
+            if (std::exchange(header, false)) continue;
+            std::size_t field = 0, start = 0;
+            for (std::size_t at = 0; at <= line.size(); ++at) {
+                if (at < line.size() && line[at] != ',') continue;
+                if (field == close || field == volume) {
+                    double value = 0;
+                    std::from_chars(line.data() + start, line.data() + at, value);
+                    sum += value;
+                }
+                ++field;
+                start = at + 1;
+            }
+        }
+        text.erase(0, text.size() - rest.size());
+    }
+    std::printf("%g\n", sum);
+}
+'''
+
+
+def date(day):
+    return f"{1000 + day // 336:04d}-{day // 28 % 12 + 1:02d}-{day % 28 + 1:02d}"
+
+
+def write_files(folder):
+    """name -> (path, rows, close column, volume column)"""
+    files = {}
+
+    def write(name, rows):
+        path = os.path.join(folder, name + ".csv")
+        count = 0
+        with open(path, "w") as file:
+            file.write("Date,Code,Close,Volume\n")
+            for row in rows:
+                file.write(row)
+                count += 1
+        files[name] = (path, count)
+
+    write("2,000 codes x 1,250 days", (f"{date(d)},{1301 + c},{100 + (c * 7 + d * 3) % 13}.5,{1000 + d}\n"
+                                       for d in range(1250) for c in range(2000)))
+    write("10^5 codes x 4 days", (f"{date(d)},{10000 + c},{100 + (c * 7 + d * 3) % 13},{1000 + d}\n"
+                                  for d in range(4) for c in range(100000)))
+    long_stock = (f"{date(d)},1,{100 + (d * 7) % 13}.5,{1000 + d}\n" for d in range(1000000))
+    short_stocks = (f"{date(d)},{100000 + c},{100 + (c * 7 + d * 3) % 13},{1000 + d}\n"
+                    for c in range(65536) for d in range(4))
+    write("10^6 days, then 65,536 codes x 4 days", (row for rows in (long_stock, short_stocks) for row in rows))
+    write("one stock of 10^6 days", (f"{date(d)},7203,{100 + (d * 7) % 13}.5,{1000 + d}\n" for d in range(1000000)))
+    return files
+
+
+def timed(command):
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name, *command], check=True,
+                       stdout=subprocess.DEVNULL)
+        seconds, kib = report.read().split()[-2:]
+        return float(seconds), int(kib) / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("forecast")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        bare = os.path.join(folder, "bare_pass")
+        subprocess.run(["c++", "-std=c++20", "-O2", "-x", "c++", "-", "-o", bare], input=BARE_PASS.encode(), check=True)
+        print("| file | rows | mode | yotsubane | ns/row | peak RSS | bare pass | ns/row | ratio |")
+        print("|---|---|---|---|---|---|---|---|---|")
+        for name, (path, rows) in write_files(folder).items():
+            for mode in ([], ["--json"], ["--chart", os.path.join(folder, "chart.svg")]):
+                ours, theirs, memory = [], [], []
+                for _ in range(args.runs):
+                    seconds, mib = timed([args.forecast, "--backtest", *mode, path])
+                    ours.append(seconds)
+                    memory.append(mib)
+                    theirs.append(timed([bare, path, "2", "3"])[0])
+                mine, base = statistics.median(ours), statistics.median(theirs)
+                print(f"| {name} | {rows:,} | {' '.join(mode[:1]) or 'text'} | {mine:.2f} s | {mine / rows * 1e9:.0f} | "
+                      f"{statistics.median(memory):.0f} MiB | {base:.2f} s | {base / rows * 1e9:.0f} | "
+                      f"{mine / base:.2f} |")
+
+
+main()
