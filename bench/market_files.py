@@ -1,13 +1,14 @@
 #!/usr/bin/python3
-"""Times yotsubane-forecast --backtest on market files beside one stock and
-the bare pass, end to end from the command line: generated files with fixed
-contents (a market of 2,000 codes interleaved by date as daily market files
-are, 10^5 codes of 4 days, one stock of 10^6 days followed by 65,536 codes of
-4, and one stock of 10^6 days), each mode (text, --json, --chart) run alone
-and started by GNU time, which reads its peak RSS. The bare pass is a C
-program of a few lines that only splits the lines and reads the close and
-the volume with std::from_chars, which it is built from here; it alternates with the
-backtest. Prints a Markdown table of medians.
+"""Times yotsubane-forecast --backtest end to end on market files beside one
+stock, and beside a bare pass: generated files with fixed contents (a market
+of 2,000 codes interleaved by date as daily market files are, and one stock
+of 10^6 days, both with the seven columns data services export; 10^5 codes of
+4 days, and one stock of 10^6 days followed by 65,536 codes of 4, with the
+four columns a backtest needs). Each mode (text, --json, --chart) runs alone,
+started by GNU time, which reads its peak RSS, and alternates with the bare
+pass: a C++ program of a few lines, built here, that reads the file in 64 KiB
+chunks, splits the lines and reads the close and the volume with
+std::from_chars, keeping nothing. Prints a Markdown table of medians.
 
 usage: market_files.py YOTSUBANE_FORECAST [--runs N]"""
 
@@ -64,28 +65,36 @@ def date(day):
 
 
 def write_files(folder):
-    """name -> (path, rows, close column, volume column)"""
+    """name -> (path, rows, close column, volume column). The market and the
+    single stock have the columns brokers and data services export, the
+    memory cases the four a backtest needs."""
     files = {}
 
-    def write(name, rows):
+    def write(name, header, rows):
         path = os.path.join(folder, name + ".csv")
         count = 0
         with open(path, "w") as file:
-            file.write("Date,Code,Close,Volume\n")
+            file.write(header + "\n")
             for row in rows:
                 file.write(row)
                 count += 1
-        files[name] = (path, count)
+        columns = header.split(",")
+        files[name] = (path, count, columns.index("Close"), columns.index("Volume"))
 
-    write("2,000 codes x 1,250 days", (f"{date(d)},{1301 + c},{100 + (c * 7 + d * 3) % 13}.5,{1000 + d}\n"
-                                       for d in range(1250) for c in range(2000)))
-    write("10^5 codes x 4 days", (f"{date(d)},{10000 + c},{100 + (c * 7 + d * 3) % 13},{1000 + d}\n"
-                                  for d in range(4) for c in range(100000)))
+    def quote(day, code, close):
+        return f"{date(day)},{code},{close}.5,{close + 20}.75,{close - 20}.25,{close}.5,{1000 + day * 37 % 9000}00\n"
+
+    full = "Date,Code,Open,High,Low,Close,Volume"
+    write("2,000 codes x 1,250 days", full, (quote(d, 1301 + c, 1000 + (c * 7 + d * 3) % 130)
+                                             for d in range(1250) for c in range(2000)))
+    write("10^5 codes x 4 days", "Date,Code,Close,Volume", (f"{date(d)},{10000 + c},{100 + (c * 7 + d * 3) % 13},{1000 + d}\n"
+                                                            for d in range(4) for c in range(100000)))
     long_stock = (f"{date(d)},1,{100 + (d * 7) % 13}.5,{1000 + d}\n" for d in range(1000000))
     short_stocks = (f"{date(d)},{100000 + c},{100 + (c * 7 + d * 3) % 13},{1000 + d}\n"
                     for c in range(65536) for d in range(4))
-    write("10^6 days, then 65,536 codes x 4 days", (row for rows in (long_stock, short_stocks) for row in rows))
-    write("one stock of 10^6 days", (f"{date(d)},7203,{100 + (d * 7) % 13}.5,{1000 + d}\n" for d in range(1000000)))
+    write("10^6 days, then 65,536 codes x 4 days", "Date,Code,Close,Volume",
+          (row for rows in (long_stock, short_stocks) for row in rows))
+    write("one stock of 10^6 days", full, (quote(d, 7203, 1000 + (d * 7) % 130) for d in range(1000000)))
     return files
 
 
@@ -107,14 +116,14 @@ def main():
         subprocess.run(["c++", "-std=c++20", "-O2", "-x", "c++", "-", "-o", bare], input=BARE_PASS.encode(), check=True)
         print("| file | rows | mode | yotsubane | ns/row | peak RSS | bare pass | ns/row | ratio |")
         print("|---|---|---|---|---|---|---|---|---|")
-        for name, (path, rows) in write_files(folder).items():
+        for name, (path, rows, close, volume) in write_files(folder).items():
             for mode in ([], ["--json"], ["--chart", os.path.join(folder, "chart.svg")]):
                 ours, theirs, memory = [], [], []
                 for _ in range(args.runs):
                     seconds, mib = timed([args.forecast, "--backtest", *mode, path])
                     ours.append(seconds)
                     memory.append(mib)
-                    theirs.append(timed([bare, path, "2", "3"])[0])
+                    theirs.append(timed([bare, path, str(close), str(volume)])[0])
                 mine, base = statistics.median(ours), statistics.median(theirs)
                 print(f"| {name} | {rows:,} | {' '.join(mode[:1]) or 'text'} | {mine:.2f} s | {mine / rows * 1e9:.0f} | "
                       f"{statistics.median(memory):.0f} MiB | {base:.2f} s | {base / rows * 1e9:.0f} | "
