@@ -61,6 +61,12 @@ bool IsStandardInput(std::string_view name) {
 }
 
 ReplacingFile::ReplacingFile(std::string_view utf8_name) : name_(PathOf(utf8_name)) {
+    // A name that is a link has its target replaced, and stays a link.
+    std::error_code no_target;
+    if (fs::is_symlink(name_, no_target)) {
+        const fs::path target = fs::canonical(name_, no_target);
+        if (!no_target) name_ = target;
+    }
     // A name of its own beside the file, on the same file system, so that
     // the rename is atomic.
     for (unsigned attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {

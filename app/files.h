@@ -27,6 +27,7 @@ bool IsStandardInput(std::string_view name);
 // which takes the file's place (and an existing file's permissions) only
 // once all of it is written and on disk. Until then, and on any failure,
 // an earlier file of that name stays as it was, and the new one is removed.
+// A name that is a symbolic link stays one: its target is replaced.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string_view utf8_name);

@@ -148,6 +148,17 @@ def check_chart_written_whole_or_not_at_all(folder):
     check(stat.S_IMODE(os.stat(chart).st_mode) == 0o600, "the chart lost its permissions")
     with open(chart, "rb") as file:
         check(file.read() != earlier, "the chart was not written again")
+    # A chart named by a link replaces the link's target and keeps the link.
+    target = os.path.join(folder, "target.svg")
+    with open(target, "w") as file:
+        file.write("earlier")
+    link = os.path.join(folder, "link.svg")
+    os.symlink(target, link)
+    result = run(["--backtest", "--chart", link, prices[0]])
+    check(result.returncode == 0 and os.path.islink(link), f"a chart by a link: {result.stderr!r}, still a link: "
+          f"{os.path.islink(link)}")
+    with open(target, "rb") as file:
+        check(file.read().startswith(b"<svg"), "a chart by a link did not reach its target")
     result = run(["--backtest", "--chart", "-", prices[0]])
     check(result.returncode == 0 and result.stdout.startswith(b"<svg"), f"--chart -: {result.stdout[:40]!r}")
 
