@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -237,35 +238,48 @@ TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
     }
 }
 
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 // The picture is written beside its place and renamed over it, which must
 // replace an earlier picture on every platform; it never replaces a file
-// that is read.
+// that is read. Names hold what people's files are called, beyond any
+// Windows code page: the arguments are UTF-8 to the program, and a narrow
+// file function on Windows read them in the ANSI code page.
 TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
+    const std::pair<const char8_t*, const char8_t*> names[] = {
+        {u8"prices.csv", u8"chart.svg"},
+        {u8"株価_山田 café 📈.csv", u8"チャート 図.SVG"},
+    };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_cli_test";
-    std::filesystem::create_directories(folder);
-    const std::string prices = (folder / "prices.csv").string();
-    const std::string chart = (folder / "chart.svg").string();
     const std::string rows =
         "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
-    std::ofstream(prices, std::ios::binary) << rows;
-    std::ofstream(chart, std::ios::binary) << "earlier";
-    for (int run = 0; run < 2; ++run) {
-        const Outcome outcome = RunForecastCommand({"--backtest", "--chart", chart, prices});
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        std::ifstream written(chart, std::ios::binary);
-        const std::string svg{std::istreambuf_iterator<char>(written), {}};
-        EXPECT_TRUE(svg.starts_with("<svg")) << svg.substr(0, 40);
+    for (const auto& [price_name, chart_name] : names) {
+        const std::filesystem::path prices = folder / price_name, chart = folder / chart_name;
+        SCOPED_TRACE(Utf8(prices));
+        std::filesystem::create_directories(folder);
+        std::ofstream(prices, std::ios::binary) << rows;
+        std::ofstream(chart, std::ios::binary) << "earlier";
+        for (int run = 0; run < 2; ++run) {
+            const Outcome outcome = RunForecastCommand({"--backtest", "--chart", Utf8(chart), Utf8(prices)});
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_TRUE(Contents(chart).starts_with("<svg")) << Contents(chart).substr(0, 40);
+        }
+        for (const std::string& picture : {Utf8(prices), std::string("x.csv")}) {
+            const Outcome outcome = RunForecastCommand({"--backtest", "--chart", picture, Utf8(prices)});
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.out, "");
+        }
+        EXPECT_EQ(Contents(prices), rows);
+        std::filesystem::remove_all(folder);
     }
-    for (const std::string& picture : {prices, std::string("x.csv")}) {
-        const Outcome outcome = RunForecastCommand({"--backtest", "--chart", picture, prices});
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.out, "");
-    }
-    {
-        std::ifstream kept(prices, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), rows);
-    }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
