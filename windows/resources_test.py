@@ -3,13 +3,17 @@
 window's version information, language, icon, cursor and manifest; that
 neither program needs a DLL beside it, and both are built as they ship
 (stripped, with Windows' security and terminal-server flags); the
-installer's version information; the portable zip's names, flagged UTF-8.
+installer's version information; the portable zip's names, flagged UTF-8,
+and its files as Debian's unzip extracts them.
 
 usage: resources_test.py WINDOW_EXE COMMAND_LINE_EXE SETUP_EXE PORTABLE_ZIP"""
 
 import os
+import stat
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 import pefile
@@ -146,6 +150,18 @@ def check_zip(path):
         for entry in archive.infolist():
             check(entry.filename.isascii() or entry.flag_bits & 0x800,
                   f"{entry.filename} is not flagged as UTF-8 in the zip")
+            check(entry.create_system == 3 and entry.external_attr >> 16 == 0o100644,
+                  f"{entry.filename} is not an ordinary Unix file (rw-r--r--) in the zip")
+    # Debian's unzip read the names of entries marked as made on MS-DOS in an
+    # MS-DOS code page, and gave each file mode 0600.
+    with tempfile.TemporaryDirectory() as folder_out:
+        subprocess.run(["unzip", "-q", path, "-d", folder_out], check=True)
+        extracted = os.path.join(folder_out, folder)
+        files = sorted(os.listdir(extracted))
+        check(files == ["LICENSE.txt", "yotsubane-forecast.exe", "ヨツバネ0_1.exe"], f"unzip gave {files}")
+        for name in files:
+            mode = stat.S_IMODE(os.stat(os.path.join(extracted, name)).st_mode)
+            check(mode == 0o644, f"unzip gave {name} mode {mode:o}")
 
 
 def main():

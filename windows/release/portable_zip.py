@@ -3,9 +3,12 @@
 
 Python's zipfile stores a name that is not ASCII as UTF-8 with the zip's
 UTF-8 flag set, so that readers that do not guess the encoding show the
-Japanese name right (Debian's zip 3.0 leaves the flag unset). Times come
-from SOURCE_DATE_EPOCH (else 1980-01-01), so that the same files always give
-the same bytes.
+Japanese name right (Debian's zip 3.0 leaves the flag unset). Entries are
+marked as made on Unix, with ordinary permissions (rw-r--r--): marked as
+made on MS-DOS, Debian's unzip read their names in an MS-DOS code page,
+garbling the Japanese one, and gave every file mode 0600. Windows reads
+them alike either way. Times come from SOURCE_DATE_EPOCH (else
+1980-01-01), so that the same files always give the same bytes.
 
 usage: portable_zip.py OUTPUT.zip FILE[=NAME] ..."""
 
@@ -28,7 +31,8 @@ def main(output, *files):
             path, _, name = argument.partition("=")
             entry = zipfile.ZipInfo(f"{folder}/{name or os.path.basename(path)}", when)
             entry.compress_type = zipfile.ZIP_DEFLATED
-            entry.create_system = 0  # as Windows writes it: no Unix modes
+            entry.create_system = 3  # Unix
+            entry.external_attr = 0o100644 << 16  # a regular file, rw-r--r--
             with open(path, "rb") as source:
                 archive.writestr(entry, source.read(), compresslevel=9)
     os.replace(output + ".part", output)
