@@ -1,52 +1,92 @@
 #include "files.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 
 #ifdef _WIN32
+#include <windows.h>
 #include <io.h>
+
+#include "wide_text.h"
 #else
 #include <unistd.h>
 #endif
 
-namespace fs = std::filesystem;
-
 namespace {
 
 #ifdef _WIN32
-int OpenNew(const fs::path& path) {
-    return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+
+ReplacingFile::Name NativeName(std::string_view utf8) { return Utf16(utf8); }
+int OpenNew(const std::wstring& name) {
+    return _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 bool Synced(std::FILE* file) { return _commit(_fileno(file)) == 0; }
-void TakePermissions(int, const fs::path&) {}
+void TakePermissions(int, const std::wstring&) {}
+std::wstring LinkTarget(const std::wstring& name) { return name; }
+bool Replace(const std::wstring& from, const std::wstring& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+void Remove(const std::wstring& name) { _wunlink(name.c_str()); }
+
+// The volume and index that name a file whatever path leads there.
+bool FileIdentity(std::string_view utf8, BY_HANDLE_FILE_INFORMATION& identity) {
+    const HANDLE file = CreateFileW(Utf16(utf8).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, &identity) != 0;
+    CloseHandle(file);
+    return known;
+}
+
 #else
-int OpenNew(const fs::path& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+ReplacingFile::Name NativeName(std::string_view utf8) { return std::string(utf8); }
+int OpenNew(const std::string& name) { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 bool Synced(std::FILE* file) { return fsync(fileno(file)) == 0; }
 // A file written over keeps who may read it.
-void TakePermissions(int fd, const fs::path& name) {
+void TakePermissions(int fd, const std::string& name) {
     struct stat old {};
     if (stat(name.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
 }
+std::string LinkTarget(const std::string& name) {
+    struct stat link {};
+    char target[PATH_MAX];
+    if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || realpath(name.c_str(), target) == nullptr) {
+        return name;
+    }
+    return target;
+}
+bool Replace(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+void Remove(const std::string& name) { unlink(name.c_str()); }
+
 #endif
 
 }  // namespace
 
-fs::path PathOf(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
 std::FILE* OpenForReading(std::string_view utf8_name) {
 #ifdef _WIN32
-    return _wfopen(PathOf(utf8_name).c_str(), L"rb");
+    return _wfopen(Utf16(utf8_name).c_str(), L"rb");
 #else
     return std::fopen(std::string(utf8_name).c_str(), "rb");
 #endif
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
-    std::error_code error;
-    return fs::equivalent(PathOf(a), PathOf(b), error) && !error;
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    return FileIdentity(a, first) && FileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+#else
+    struct stat first {}, second {};
+    return stat(std::string(a).c_str(), &first) == 0 && stat(std::string(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
 }
 
 bool IsStandardInput(std::string_view name) {
@@ -55,23 +95,17 @@ bool IsStandardInput(std::string_view name) {
     return false;
 #else
     struct stat input {}, file {};
-    return fstat(STDIN_FILENO, &input) == 0 && stat(PathOf(name).c_str(), &file) == 0 &&
+    return fstat(STDIN_FILENO, &input) == 0 && stat(std::string(name).c_str(), &file) == 0 &&
            input.st_dev == file.st_dev && input.st_ino == file.st_ino;
 #endif
 }
 
-ReplacingFile::ReplacingFile(std::string_view utf8_name) : name_(PathOf(utf8_name)) {
-    // A name that is a link has its target replaced, and stays a link.
-    std::error_code no_target;
-    if (fs::is_symlink(name_, no_target)) {
-        const fs::path target = fs::canonical(name_, no_target);
-        if (!no_target) name_ = target;
-    }
+ReplacingFile::ReplacingFile(std::string_view utf8_name) : name_(LinkTarget(NativeName(utf8_name))) {
     // A name of its own beside the file, on the same file system, so that
     // the rename is atomic.
+    errno = 0;
     for (unsigned attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
-        fs::path candidate = name_;
-        candidate += PathOf(".tmp" + std::to_string(attempt));
+        Name candidate = name_ + NativeName(".tmp" + std::to_string(attempt));
         const int fd = OpenNew(candidate);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -83,37 +117,40 @@ ReplacingFile::ReplacingFile(std::string_view utf8_name) : name_(PathOf(utf8_nam
         if (file_ == nullptr) close(fd);
         break;
     }
-    if (file_ == nullptr) Fail();
+    if (file_ == nullptr) Fail(errno);
 }
 
 ReplacingFile::~ReplacingFile() {
     if (file_ != nullptr) std::fclose(file_);
-    std::error_code ignored;
-    if (!temporary_.empty()) fs::remove(temporary_, ignored);
+    if (!temporary_.empty()) Remove(temporary_);
 }
 
-bool ReplacingFile::Fail() {
-    if (error_.empty()) error_ = std::strerror(errno != 0 ? errno : EIO);
+bool ReplacingFile::Fail(int error_number) {
+    if (error_.empty()) error_ = std::strerror(error_number != 0 ? error_number : EIO);
     return false;
 }
 
 bool ReplacingFile::Write(std::string_view bytes) {
     if (!error_.empty()) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return Fail();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return Fail(errno);
     return true;
 }
 
 bool ReplacingFile::Commit() {
     if (!error_.empty()) return false;
     const bool written = std::fflush(file_) == 0 && Synced(file_);
+    const int write_error = errno;
     const bool closed = std::fclose(file_) == 0;
+    const int close_error = errno;
     file_ = nullptr;
-    if (!written || !closed) return Fail();
-    std::error_code error;
-    fs::rename(temporary_, name_, error);
-    if (error) {
-        error_ = error.message();
-        return false;
+    if (!written) return Fail(write_error);
+    if (!closed) return Fail(close_error);
+    if (!Replace(temporary_, name_)) {
+#ifdef _WIN32
+        return Fail(GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO);
+#else
+        return Fail(errno);
+#endif
     }
     temporary_.clear();
     return true;

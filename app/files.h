@@ -1,16 +1,12 @@
 #pragma once
 
 // The files the command line reads and writes, by UTF-8 names on every
-// platform.
+// platform: on Windows through the wide-character functions, so that any
+// name works whatever the ANSI code page.
 
 #include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-
-// A UTF-8 name as the system's own path.
-std::filesystem::path PathOf(std::string_view utf8);
 
 // The file opened for reading bytes, or null with errno saying why.
 std::FILE* OpenForReading(std::string_view utf8_name);
@@ -30,6 +26,12 @@ bool IsStandardInput(std::string_view name);
 // A name that is a symbolic link stays one: its target is replaced.
 class ReplacingFile {
 public:
+#ifdef _WIN32
+    using Name = std::wstring;
+#else
+    using Name = std::string;
+#endif
+
     explicit ReplacingFile(std::string_view utf8_name);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -41,10 +43,10 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool Fail();
+    bool Fail(int error_number);
 
-    std::filesystem::path name_;
-    std::filesystem::path temporary_;
+    Name name_;
+    Name temporary_;
     std::FILE* file_ = nullptr;
     std::string error_;
 };
