@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Reads the built Windows files back and checks what they carry: the
-window's version information, language, icon, cursor and manifest; that
+window's version information, language, icon, cursor and manifest, and the
+command line's version information, icon and manifest; that
 neither program needs a DLL beside it, and both are built as they ship
 (stripped, with Windows' security and terminal-server flags); the
 installer's version information; the portable zip's names, flagged UTF-8,
@@ -47,6 +48,7 @@ def resources(pe, kind):
 
 
 def version_strings(pe):
+    check(hasattr(pe, "VS_FIXEDFILEINFO"), "no version information")
     fixed = pe.VS_FIXEDFILEINFO[0]
     check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00000001, 0x00000001), "file version is not 0.1.0.1")
     check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00000001, 0x00000001),
@@ -63,14 +65,22 @@ def version_strings(pe):
     return strings
 
 
-def check_version(pe):
+WINDOW_VERSION = {
+    "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
+    "FileDescription": "明日の株価を予想します", "ProductName": "株価予想ソフトヨツバネ",
+    "Comments": "株価予想ソフト　ヨツバネ", "InternalName": "ヨツバネ0_1",
+    "OriginalFilename": "ヨツバネ0_1.exe",
+}
+COMMAND_LINE_VERSION = {
+    "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
+    "FileDescription": "ヨツバネの株価予想と検証（コマンドライン）", "ProductName": "株価予想ソフトヨツバネ",
+    "InternalName": "yotsubane-forecast", "OriginalFilename": "yotsubane-forecast.exe",
+}
+WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+
+def check_version(pe, expected):
     strings = version_strings(pe)
-    expected = {
-        "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
-        "FileDescription": "明日の株価を予想します", "ProductName": "株価予想ソフトヨツバネ",
-        "Comments": "株価予想ソフト　ヨツバネ", "InternalName": "ヨツバネ0_1",
-        "OriginalFilename": "ヨツバネ0_1.exe",
-    }
     for key, value in expected.items():
         check(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
 
@@ -98,13 +108,12 @@ def check_cursor(pe):
     check((width, height // 2, bits) == (32, 32, 1), f"cursor {width}x{height // 2} at {bits} bits")
 
 
-def check_manifest(pe):
+def check_manifest(pe, wanted):
     manifests = resources(pe, pefile.RESOURCE_TYPE["RT_MANIFEST"])
     check(len(manifests) == 1 and manifests[0][0] == 1, "no manifest with id 1")
     text = manifests[0][3].decode()
-    for wanted in ('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', "PerMonitorV2",
-                   "<activeCodePage", ">UTF-8<"):
-        check(wanted in text, f"the manifest lacks {wanted}")
+    for part in wanted:
+        check(part in text, f"the manifest lacks {part}")
 
 
 def check_languages(pe):
@@ -167,10 +176,17 @@ def check_zip(path):
 def main():
     window, command_line, setup, portable = sys.argv[1:]
     pe = pefile.PE(window)
-    check_version(pe)
+    check_version(pe, WINDOW_VERSION)
     check_icon(pe)
     check_cursor(pe)
-    check_manifest(pe)
+    check_manifest(pe, ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', "PerMonitorV2",
+                        "<activeCodePage", ">UTF-8<"])
+    check_languages(pe)
+    # The command line was a bare executable: no version, icon or manifest.
+    pe = pefile.PE(command_line)
+    check_version(pe, COMMAND_LINE_VERSION)
+    check_icon(pe)
+    check_manifest(pe, [f'<supportedOS Id="{WINDOWS_10}"/>', "<activeCodePage", ">UTF-8<"])
     check_languages(pe)
     check_no_dll_beside(window)
     check_no_dll_beside(command_line)
@@ -178,7 +194,8 @@ def main():
     check_as_shipped(command_line)
     check_setup(setup)
     check_zip(portable)
-    print("resources: version, icon, cursor and manifest as designed; no DLL beside the programs; "
+    print("resources: version, icon, cursor and manifest as designed, and the command line's own; no DLL beside the "
+          "programs; "
           "stripped and flagged as shipped; the installer's version; the zip's UTF-8 names")
 
 
