@@ -11,9 +11,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <string>
 #include <type_traits>
 
 #include "default_browser.h"
+#include "panel_links.h"
 #include "panel_engine.h"
 
 namespace {
@@ -21,9 +23,7 @@ namespace {
 // A page that neither answers nor fails would otherwise keep the panel blank forever.
 constexpr int kLoadTimeoutMs = 10000;
 
-bool IsWebAddress(const QUrl& address) {
-    return address.scheme() == u"http" || address.scheme() == u"https";
-}
+std::string Text(const QUrl& address) { return address.toString().toStdString(); }
 
 // An advertisement has no business asking the user anything: its dialogs
 // show nothing and its script goes on as if they were dismissed.
@@ -40,7 +40,7 @@ protected:
     // The panel is a window onto the publisher's web site, never onto files
     // or other local schemes.
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return !isMainFrame || IsWebAddress(url);
+        return panel_links::MayShowInPanel(Text(url), isMainFrame);
     }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
@@ -57,7 +57,7 @@ private:
     // Pop-ups a page opens by itself are dropped; a link the user clicked
     // opens in the default browser, as any other link to the outside would.
     static void OpenElsewhere(QWebEngineNewWindowRequest& request) {
-        if (request.isUserInitiated() && IsWebAddress(request.requestedUrl())) {
+        if (panel_links::OpensInDefaultBrowser(Text(request.requestedUrl()), request.isUserInitiated())) {
             OpenInDefaultBrowser(request.requestedUrl());
         }
     }

@@ -1,5 +1,7 @@
 #include "browser_control.h"
 
+#include "browser_events.h"
+
 #include <exdisp.h>
 #include <exdispid.h>
 #include <ole2.h>
@@ -8,7 +10,7 @@
 namespace {
 
 // One object answers every interface the control asks of its container.
-class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame, public IDispatch {
+class Site final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame {
 public:
     explicit Site(HWND window) : window_(window) {}
 
@@ -20,8 +22,6 @@ public:
             *out = static_cast<IOleInPlaceSite*>(this);
         } else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) {
             *out = static_cast<IOleInPlaceFrame*>(this);
-        } else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2) {
-            *out = static_cast<IDispatch*>(this);
         } else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -85,36 +85,16 @@ public:
     HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
-    // IDispatch, for DWebBrowserEvents2: a new window the page asks for opens
-    // in the default browser, never in a window of the control's own.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                                     UINT*) override {
-        // NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl): arguments come last first.
-        if (id == DISPID_NEWWINDOW3 && params != nullptr && params->cArgs == 5) {
-            *params->rgvarg[3].pboolVal = VARIANT_TRUE;
-            const BSTR address = params->rgvarg[0].bstrVal;
-            if (address != nullptr) {
-                ShellExecuteW(GetAncestor(window_, GA_ROOT), L"open", address, nullptr, nullptr, SW_SHOWNORMAL);
-            }
-        }
-        return S_OK;
-    }
-
 private:
     HWND window_;
 };
 
 class BrowserControl final : public Panel {
 public:
-    explicit BrowserControl(HWND window) : window_(window), site_(window) {}
+    explicit BrowserControl(HWND window)
+        : window_(window), site_(window), events_sink_([window](const std::wstring& address) {
+              ShellExecuteW(GetAncestor(window, GA_ROOT), L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+          }) {}
 
     ~BrowserControl() override {
         if (events_ != nullptr) {
@@ -143,10 +123,15 @@ public:
             return false;
         }
         browser_->put_Silent(VARIANT_TRUE);  // no script error dialogs
+        IUnknown* top = nullptr;
+        if (SUCCEEDED(browser_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&top)))) {
+            events_sink_.SetTopFrame(top);  // held as long as browser_ is
+            top->Release();
+        }
         IConnectionPointContainer* points = nullptr;
         if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points)))) {
             if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_))) {
-                events_->Advise(static_cast<IDispatch*>(&site_), &cookie_);
+                events_->Advise(static_cast<IDispatch*>(&events_sink_), &cookie_);
             }
             points->Release();
         }
@@ -172,6 +157,7 @@ public:
 private:
     HWND window_;
     Site site_;
+    BrowserEvents events_sink_;
     IOleObject* object_ = nullptr;
     IWebBrowser2* browser_ = nullptr;
     IConnectionPoint* events_ = nullptr;

@@ -3,8 +3,8 @@
 // The system's web browser control (CLSID_WebBrowser, "Shell.Explorer"),
 // hosted in place by a minimal OLE container of the program's own: client
 // site, in-place site and frame, nothing from ATL or MFC. Script errors show
-// no dialog, and a new window the page asks for opens in the default
-// browser instead. Needs OleInitialize on the thread.
+// no dialog; what a page may open is BrowserEvents' rule. Needs
+// OleInitialize on the thread.
 
 #include "panel.h"
 

@@ -16,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include <exdispid.h>
+
+#include "browser_events.h"
 #include "form1_design.h"
 #include "form1_window.h"
 #include "resource_ids.h"
@@ -283,6 +286,96 @@ TEST_F(Form1WindowTest, LoadShowsTheAdvertisementInThePanel) {
     Open(/*with_panel=*/true);
     EXPECT_EQ(shown_, std::vector<std::wstring>{kRoot + L"koukoku.html"});
     // The window without a panel works as before: the other tests.
+}
+
+// A frame of the page, standing in for the control's IWebBrowser2 objects.
+struct StandInFrame final : IDispatch {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        *out = iid == IID_IUnknown || iid == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+        return *out != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+};
+
+// The panel handed every NewWindow3 address to the shell, whatever its
+// scheme and whether or not the user had clicked; the Linux panel opens
+// only http and https, and only on a click. Both now follow one rule.
+TEST(BrowserEvents, OpenOnlyWebAddressesTheUserClickedFor) {
+    struct NewWindowCase {
+        const wchar_t* address;
+        LONG flags;
+        bool opened;
+    };
+    const NewWindowCase new_windows[] = {
+        {L"http://example.com/", 0x2, true},    {L"HTTPS://example.com/a", 0x2 | 0x4, true},
+        {L"http://example.com/", 0x0, false},   {L"https://example.com/", 0x4, false},
+        {L"file:///C:/Windows/", 0x2, false},   {L"javascript:alert(1)", 0x2, false},
+        {L"ms-settings:privacy", 0x2, false},   {L"mailto:a@example.com", 0x2, false},
+        {L"\\\\server\\share", 0x2, false}, {L"", 0x2, false},
+    };
+    std::vector<std::wstring> opened;
+    BrowserEvents events([&opened](const std::wstring& address) { opened.push_back(address); });
+    StandInFrame top, inner;
+    events.SetTopFrame(&top);
+    for (const auto& [address, flags, expected] : new_windows) {
+        SCOPED_TRACE(Utf8(address));
+        opened.clear();
+        BSTR url = SysAllocString(address);
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        IDispatch* new_frame = nullptr;
+        VARIANT arguments[5] = {};  // last first: bstrUrl, bstrUrlContext, dwFlags, Cancel, ppDisp
+        arguments[0].vt = VT_BSTR;
+        arguments[0].bstrVal = url;
+        arguments[1].vt = VT_BSTR;
+        arguments[2].vt = VT_I4;
+        arguments[2].lVal = flags;
+        arguments[3].vt = VT_BOOL | VT_BYREF;
+        arguments[3].pboolVal = &cancel;
+        arguments[4].vt = VT_DISPATCH | VT_BYREF;
+        arguments[4].ppdispVal = &new_frame;
+        DISPPARAMS params{arguments, nullptr, 5, 0};
+        events.Invoke(DISPID_NEWWINDOW3, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        EXPECT_EQ(cancel, VARIANT_TRUE);  // never a window of the control's own
+        EXPECT_EQ(opened, expected ? std::vector<std::wstring>{address} : std::vector<std::wstring>{});
+        SysFreeString(url);
+    }
+
+    struct NavigationCase {
+        const wchar_t* address;
+        IDispatch* frame;
+        bool cancelled;
+    };
+    const NavigationCase navigations[] = {
+        {L"http://127.0.0.1:9/koukoku.html", &top, false}, {L"https://example.com/", &top, false},
+        {L"file:///C:/Windows/win.ini", &top, true},       {L"javascript:alert(1)", &top, true},
+        {L"about:blank", &inner, false},                   {L"file:///C:/x.html", &inner, false},
+    };
+    for (const auto& [address, frame, expected] : navigations) {
+        SCOPED_TRACE(Utf8(address));
+        VARIANT url{};
+        url.vt = VT_BSTR;
+        url.bstrVal = SysAllocString(address);
+        VARIANT_BOOL cancel = VARIANT_FALSE;
+        VARIANT arguments[7] = {};  // last first: Cancel, Headers, PostData, TargetFrameName, Flags, URL, pDisp
+        arguments[0].vt = VT_BOOL | VT_BYREF;
+        arguments[0].pboolVal = &cancel;
+        arguments[5].vt = VT_VARIANT | VT_BYREF;
+        arguments[5].pvarVal = &url;
+        arguments[6].vt = VT_DISPATCH;
+        arguments[6].pdispVal = frame;
+        DISPPARAMS params{arguments, nullptr, 7, 0};
+        events.Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        EXPECT_EQ(cancel == VARIANT_TRUE, expected);
+        VariantClear(&url);
+    }
+    EXPECT_TRUE(opened.empty());
 }
 
 // Saves the picture where YOTSUBANE_SCREENSHOT says, as a 32-bit BMP, for
