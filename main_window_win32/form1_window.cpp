@@ -185,6 +185,22 @@ void Form1Window::LayOut() {
     FitVerdictLine();
 }
 
+// The verdict replaces the line's text, and the line takes its size and is
+// painted again at once, with the window behind it. Painted by the static
+// control alone, the new text was drawn centred in the old width and then
+// cut to the new one: 「明日は下げる確率が高い」 without でしょう.
+void Form1Window::ShowVerdict(const std::wstring& verdict) {
+    const HWND line = controls_[kVerdict];
+    RECT before, after, both;
+    GetWindowRect(line, &before);
+    SetWindowTextW(line, verdict.c_str());
+    FitVerdictLine();
+    GetWindowRect(line, &after);
+    UnionRect(&both, &before, &after);
+    MapWindowPoints(HWND_DESKTOP, window_, reinterpret_cast<POINT*>(&both), 2);
+    RedrawWindow(window_, &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 // The verdict line keeps its top-left corner and takes its text's size.
 void Form1Window::FitVerdictLine() {
     const HWND line = controls_[kVerdict];
@@ -321,8 +337,7 @@ void Form1Window::yosoku_Click() {
     for (std::size_t i = 0; i < kEntries; ++i) {
         if (click.rewritten[i]) SetWindowTextW(controls_[i], Utf16(*click.rewritten[i]).c_str());
     }
-    SetWindowTextW(controls_[kVerdict], Utf16(click.verdict).c_str());
-    FitVerdictLine();
+    ShowVerdict(Utf16(click.verdict));
     std::wstring why = Utf16(click.why);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;

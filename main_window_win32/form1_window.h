@@ -55,6 +55,7 @@ private:
     void MakeFonts();
     void LayOut();
     RECT Pixels(const form1::Twips& twips) const;
+    void ShowVerdict(const std::wstring& verdict);
     void FitVerdictLine();
     void DrawLink(const DRAWITEMSTRUCT& item);
     HBRUSH StaticColours(HDC dc, HWND control);

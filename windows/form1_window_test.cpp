@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -457,24 +458,11 @@ TEST_F(Program, ClosingTheWindowEndsTheProcess) {
 
 // The client area as the X display shows it, after a forecast on a worked
 // example: the picture of the README when YOTSUBANE_SCREENSHOT names a file.
-TEST_F(Program, ScreenshotShowsTheNavyWindow) {
-    const wchar_t* texts[] = {L"90円", L"800", L"100", L"1,000", L"95", L"1200"};
-    const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
-    for (std::size_t i = 0; i < 6; ++i) {
-        SendMessageW(Control(boxes[i]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts[i]));
-    }
-    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
-    EXPECT_EQ(TextOf(Control("owarine(0)")), L"90");
-    SetForegroundWindow(window_);
-    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(1000);
-
-    RECT client;
-    GetClientRect(window_, &client);
-    POINT origin{0, 0};
-    ClientToScreen(window_, &origin);
-    const int width = client.right;
-    const int height = client.bottom;
+// What the screen shows of a rectangle of it, as 0xRRGGBB pixels, row by
+// row: what a user sees, with no repaint asked for first.
+std::vector<std::uint32_t> ScreenPixels(const RECT& on_screen) {
+    const int width = on_screen.right - on_screen.left;
+    const int height = on_screen.bottom - on_screen.top;
     const HDC screen = GetDC(nullptr);
     const HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -486,18 +474,69 @@ TEST_F(Program, ScreenshotShowsTheNavyWindow) {
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, on_screen.left, on_screen.top, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    const std::vector<std::uint32_t> picture(pixels, pixels + static_cast<std::size_t>(width) * height);
+    std::vector<std::uint32_t> picture(pixels, pixels + static_cast<std::size_t>(width) * height);
+    for (std::uint32_t& pixel : picture) pixel &= 0xFFFFFF;
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+    return picture;
+}
 
+TEST_F(Program, ScreenshotShowsTheNavyWindow) {
+    const wchar_t* texts[] = {L"90円", L"800", L"100", L"1,000", L"95", L"1200"};
+    const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SendMessageW(Control(boxes[i]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts[i]));
+    }
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Control("owarine(0)")), L"90");
+    SetForegroundWindow(window_);
+    Sleep(1000);
+
+    RECT client;
+    GetClientRect(window_, &client);
+    MapWindowPoints(window_, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    const std::vector<std::uint32_t> picture = ScreenPixels(client);
     // The client area's corners: navy, 0x000040 as RGB.
-    const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+    const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * width + x]; };
     EXPECT_EQ(at(0, 0), 0x000040U);
     EXPECT_EQ(at(width - 1, height - 1), 0x000040U);
     SaveBitmap(picture, width, height);
+}
+
+// The verdict was painted by the line's static control alone: drawn centred
+// in the prompt's width, then cut to its own, it read 「明日は下げる確率が高い」
+// until something else repainted the window. Seen as the user sees it, the
+// verdict's ink now runs from the line's left edge to its right one.
+TEST_F(Program, TheVerdictIsPaintedWholeAtOnce) {
+    const wchar_t* texts[] = {L"120", L"3000", L"110", L"2000", L"100", L"1000"};
+    const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SendMessageW(Control(boxes[i]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts[i]));
+    }
+    SetForegroundWindow(window_);
+    Sleep(500);
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    ASSERT_EQ(TextOf(Control("予想")), L"明日は下げる確率が高いでしょう");
+    Sleep(1000);
+
+    RECT line;
+    GetWindowRect(Control("予想"), &line);
+    const int width = line.right - line.left, height = line.bottom - line.top;
+    const std::vector<std::uint32_t> picture = ScreenPixels(line);
+    int first = width, last = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (picture[static_cast<std::size_t>(y) * width + x] == 0x000040U) continue;  // navy: no ink
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    EXPECT_LE(first, 4) << "the verdict's ink starts " << first << " pixels into a line " << width << " wide";
+    EXPECT_GE(last, width - 5) << "the verdict's ink ends " << (width - 1 - last) << " pixels before the line's end";
 }
