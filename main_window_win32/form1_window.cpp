@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "accessible_name.h"
 #include "forecast_click.h"
 #include "resource_ids.h"
 #include "wide_text.h"
@@ -116,6 +117,7 @@ void Form1Window::CreateControls(HINSTANCE instance) {
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + i)), instance,
                                        nullptr);
         if (control.kind == form1::Kind::kTextBox) SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);
+        if (!control.accessible_name.empty()) GiveAccessibleName(controls_[i], Utf16(control.accessible_name));
     }
     SetWindowSubclass(controls_[kLink], LinkProc, 1, reinterpret_cast<DWORD_PTR>(this));
 

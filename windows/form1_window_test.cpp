@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <exdispid.h>
+#include <oleacc.h>
 
 #include "browser_events.h"
 #include "form1_design.h"
@@ -287,6 +288,43 @@ TEST_F(Form1WindowTest, LoadShowsTheAdvertisementInThePanel) {
     Open(/*with_panel=*/true);
     EXPECT_EQ(shown_, std::vector<std::wstring>{kRoot + L"koukoku.html"});
     // The window without a panel works as before: the other tests.
+}
+
+// The entries had no name for a screen reader: the design table's names
+// reached the Qt window only. Read as a screen reader reads them, through
+// MSAA, each control has its name, and its role.
+TEST_F(Form1WindowTest, ScreenReadersHearEachControlsName) {
+    struct NameCase {
+        const char* control;
+        std::wstring name;
+        LONG role;
+    };
+    const NameCase cases[] = {
+        {"owarine(0)", L"今日の終値", ROLE_SYSTEM_TEXT},   {"dekidaka(0)", L"今日の出来高", ROLE_SYSTEM_TEXT},
+        {"owarine(1)", L"昨日の終値", ROLE_SYSTEM_TEXT},   {"dekidaka(1)", L"昨日の出来高", ROLE_SYSTEM_TEXT},
+        {"owarine(2)", L"一昨日の終値", ROLE_SYSTEM_TEXT}, {"dekidaka(2)", L"一昨日の出来高", ROLE_SYSTEM_TEXT},
+        {"yosoku", L"予測", 0},  // Wine gives a button the role of a plain client area
+    };
+    for (const auto& [control, name, role] : cases) {
+        SCOPED_TRACE(control);
+        IAccessible* accessible = nullptr;
+        ASSERT_EQ(AccessibleObjectFromWindow(window_->Control(control), OBJID_CLIENT, __uuidof(IAccessible),
+                                             reinterpret_cast<void**>(&accessible)),
+                  S_OK);
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR heard = nullptr;
+        EXPECT_EQ(accessible->get_accName(self, &heard), S_OK);
+        EXPECT_EQ(std::wstring(heard != nullptr ? heard : L""), name);
+        SysFreeString(heard);
+        VARIANT heard_role{};
+        EXPECT_EQ(accessible->get_accRole(self, &heard_role), S_OK);
+        if (role != 0) {
+            EXPECT_EQ(heard_role.vt == VT_I4 ? heard_role.lVal : -1, role);
+        }
+        accessible->Release();
+    }
 }
 
 // A frame of the page, standing in for the control's IWebBrowser2 objects.

@@ -21,7 +21,8 @@ import pefile
 
 JAPANESE = (0x11, 0x01)  # LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll",
-               "shell32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "comdlg32.dll", "uxtheme.dll"}
+               "shell32.dll", "advapi32.dll", "msvcrt.dll", "ws2_32.dll", "comdlg32.dll", "uxtheme.dll",
+               "oleacc.dll"}
 
 
 def fail(message):
