@@ -19,8 +19,9 @@ packages=(
     python-matplotlib-data
     # the Debian package: its dependencies, its checks, a clean system to try it in
     dpkg-dev lintian debootstrap
-    # the Windows programs, cross-built and tested under Wine
-    g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
+    # the Windows programs, cross-built and tested under Wine, in an English
+    # and a Japanese Windows, which Wine takes from the locale (locales)
+    g++-mingw-w64-x86-64-posix wine wine64 python3-pefile locales
     # the Windows installer
     nsis
     # the backtest's race against pandas (bench/), which GNU time measures
@@ -42,6 +43,16 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Wine maps file names through the locale's character set, so each locale a
+# Windows test runs in must exist, or no name beyond ASCII can be opened.
+for wanted in en_US ja_JP; do
+    if ! grep -qix "$wanted.utf8" <<<"$(locale -a)"; then
+        sudo=()
+        ((EUID == 0)) || sudo=(sudo)
+        "${sudo[@]}" localedef -i "$wanted" -c -f UTF-8 -A /usr/share/locale/locale.alias "$wanted.UTF-8"
+    fi
+done
 
 # clang builds everything so that the libFuzzer harness is part of the same build.
 cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
