@@ -3,7 +3,11 @@
 ;   VERSION_TEXT  the version as people read it, 0.01.0001
 ;   VERSION_QUAD  the same as four numbers, 0.1.0.1
 ;   WINDOW_EXE, COMMAND_LINE_EXE, LICENSE, ICON  the files it carries
+;   LICENSE_PAGE  the licence with each paragraph on one line, for its page
+;   HOME_PAGE     the publisher's home page, for Apps & features
 ;   OUTFILE       the installer to write
+; Exit status with /S: 0 installed (or repaired), 2 a newer version is
+; installed, 3 the program is running; nothing is changed but with 0.
 Unicode true
 ; A 64-bit installer for 64-bit programs: Windows 10 and 11 on x64 run it as
 ; they are, and so does a Wine without 32-bit support.
@@ -30,6 +34,8 @@ SetDateSave off
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
 Name "${PRODUCT}"
+; Every page's branding line names the product, not the installer's maker.
+BrandingText "${PRODUCT} ${VERSION_TEXT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Yotsubane"
 ; An upgrade goes where the installed version is.
@@ -53,13 +59,49 @@ VIAddVersionKey /LANG=1041 "OriginalFilename" "yotsubane-${VERSION_TEXT}-setup.e
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${WINDOW}"
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_PAGE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
+
+; Neither program may run while its files are replaced or removed: a file
+; in use stopped the copy at a raw write error. The window is found by its
+; class, and a program that runs cannot be opened for writing.
+!macro CHECK_NOT_RUNNING PREFIX
+Function ${PREFIX}CheckNotRunning
+    again:
+        FindWindow $0 "Yotsubane.Form1"
+        StrCpy $1 $0
+        ${If} $1 == 0
+            ${ForEach} $2 0 1 + 1
+                ${If} $2 == 0
+                    StrCpy $3 "$INSTDIR\${WINDOW}"
+                ${Else}
+                    StrCpy $3 "$INSTDIR\yotsubane-forecast.exe"
+                ${EndIf}
+                ${If} ${FileExists} $3
+                    ClearErrors
+                    FileOpen $4 $3 a
+                    ${If} ${Errors}
+                        StrCpy $1 1
+                    ${Else}
+                        FileClose $4
+                    ${EndIf}
+                ${EndIf}
+            ${Next}
+        ${EndIf}
+        ${If} $1 != 0
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} が起動しています。$\r$\nヨツバネを終了してから「再試行」を押してください。" /SD IDCANCEL IDRETRY again
+            SetErrorLevel 3
+            Quit
+        ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro CHECK_NOT_RUNNING ""
+!insertmacro CHECK_NOT_RUNNING "un."
 
 Function .onInit
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
@@ -70,8 +112,17 @@ Function .onInit
             MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} の新しい版 $0 がインストールされています。$\r$\n古い版 ${VERSION_TEXT} はインストールできません。" /SD IDOK
             SetErrorLevel 2
             Quit
+        ${ElseIf} $1 == 0
+            MessageBox MB_OKCANCEL|MB_ICONINFORMATION "${PRODUCT} ${VERSION_TEXT} はインストール済みです。$\r$\n同じ版をもう一度インストールして修復します。" /SD IDOK IDOK repair
+            Quit
+            repair:
         ${EndIf}
     ${EndIf}
+    Call CheckNotRunning
+FunctionEnd
+
+Function un.onInit
+    Call un.CheckNotRunning
 FunctionEnd
 
 Section
@@ -91,6 +142,10 @@ Section
     WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${WINDOW},0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${HOME_PAGE}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HOME_PAGE}"
+    ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1

@@ -2,13 +2,15 @@
 # The installer under Wine, in a Wine prefix of its own: a silent install
 # puts exactly the built files, the Start-menu shortcut, the Apps & features
 # entry and the browser control's mode in place; the installed programs run;
+# with the program running, the setup and the uninstaller refuse with exit
+# status 3 and change nothing; the same version installs again (a repair);
 # a later version installs over it, and the older one then refuses; the
 # quiet uninstall leaves the files and the registry as they were before.
 # Needs an X display (the window test).
 #
-# usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST
+# usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST HOME_PAGE
 set -uo pipefail
-setup=$1 upgrade=$2 window_exe=$3 command_line_exe=$4 license=$5 window_test=$6
+setup=$1 upgrade=$2 window_exe=$3 command_line_exe=$4 license=$5 window_test=$6 home_page=$7
 
 export WINEPREFIX=$(mktemp -d) WINEDEBUG=-all LC_ALL=C.UTF-8
 # No Mono or Gecko offers, and no desktop files written into the host's home.
@@ -81,9 +83,12 @@ for field in \
     "\"UninstallString\"=\"\\\"$folder\\\\uninstall.exe\\\"\"" \
     "\"QuietUninstallString\"=\"\\\"$folder\\\\uninstall.exe\\\" /S\"" \
     '"NoModify"=dword:00000001' \
-    '"NoRepair"=dword:00000001'; do
+    '"NoRepair"=dword:00000001' \
+    "\"URLInfoAbout\"=\"$home_page\"" \
+    "\"HelpLink\"=\"$home_page\""; do
     grep -qxF -- "$field" <<<"$entry" || fail "the Apps & features entry lacks $field"
 done
+grep -qx '"InstallDate"="20[0-9][0-9][01][0-9][0-3][0-9]"' <<<"$entry" || fail "the Apps & features entry has no InstallDate"
 size=$(grep -o '^"EstimatedSize"=dword:[0-9a-f]*' <<<"$entry" | cut -d: -f2)
 files_kib=$(du -sk --apparent-size "$install_folder" | cut -f1)
 [[ -n $size ]] && (($((16#$size)) > files_kib / 2 && $((16#$size)) <= files_kib + 4)) ||
@@ -96,6 +101,33 @@ verdict=$(wine "$install_folder/yotsubane-forecast.exe" 120 3000 110 2000 100 10
 YOTSUBANE_PROGRAM="$install_folder/ヨツバネ0_1.exe" wine "$window_test" --gtest_filter='Program.*' >"$work/window.log" 2>&1 ||
     { cat "$work/window.log"; fail "the installed window did not open and end with status 0 on WM_CLOSE"; }
 wineserver -w
+
+# --- the program running -----------------------------------------------------
+# The setup used to stop at a raw write error on a file in use; it now asks
+# to close the program, and with /S ends with status 3, changing nothing.
+# The uninstaller runs in place (_?=) so that its own status comes back.
+wine "$install_folder/ヨツバネ0_1.exe" >/dev/null 2>&1 &
+sleep 4
+snapshot running
+wine "$setup" /S
+status=$?
+((status == 3)) || fail "setup.exe /S with the program running exited with $status, not 3"
+wine "$install_folder/uninstall.exe" /S "_?=C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Yotsubane"
+status=$?
+((status == 3)) || fail "uninstall.exe /S with the program running exited with $status, not 3"
+snapshot refused
+diff "$work/running.files" "$work/refused.files" >/dev/null && diff "$work/running.reg" "$work/refused.reg" >/dev/null ||
+    fail "a refused setup or uninstall changed the files or the registry"
+# The Windows process itself, not the shell that started it.
+pkill -f "Programs/Yotsubane/ヨツバネ0_1.exe"
+wineserver -w
+
+# --- the same version again: a repair ----------------------------------------
+wine "$setup" /S
+status=$?
+wineserver -w
+((status == 0)) || fail "the same version's setup exited with $status"
+cmp -s "$window_exe" "$install_folder/ヨツバネ0_1.exe" || fail "the repair did not leave the built window"
 
 # --- a later version over it, then the older one again ----------------------
 wine "$upgrade" /S
@@ -128,4 +160,4 @@ if ((failures)); then
     echo "$failures failures"
     exit 1
 fi
-echo "installed, upgraded, refused the older version and uninstalled cleanly"
+echo "installed, refused while the program ran, repaired, upgraded, refused the older version and uninstalled cleanly"
