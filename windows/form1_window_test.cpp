@@ -304,6 +304,7 @@ TEST_F(Form1WindowTest, ScreenReadersHearEachControlsName) {
         {"owarine(1)", L"昨日の終値", ROLE_SYSTEM_TEXT},   {"dekidaka(1)", L"昨日の出来高", ROLE_SYSTEM_TEXT},
         {"owarine(2)", L"一昨日の終値", ROLE_SYSTEM_TEXT}, {"dekidaka(2)", L"一昨日の出来高", ROLE_SYSTEM_TEXT},
         {"yosoku", L"予測", 0},  // Wine gives a button the role of a plain client area
+        {"Label3", kRoot, 0},
     };
     for (const auto& [control, name, role] : cases) {
         SCOPED_TRACE(control);
