@@ -31,7 +31,7 @@ std::string AxisNumber(double value) {
     return short_text;
 }
 
-// The code point of the UTF-8 character of `length` bytes at `text`.
+// The code point of the one UTF-8 character that `text` holds.
 char32_t CodePoint(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
     if (text.size() == 1) return byte(0);
@@ -50,9 +50,8 @@ bool AllowedInXml(char32_t c) {
 std::string Escaped(std::string_view text) {
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || at + length > text.size() || !IsUtf8(text.substr(at, length))) {
+        const std::size_t length = Utf8CharacterLength(text, at);
+        if (length == 0) {
             out += "\uFFFD";
             ++at;
             continue;

@@ -10,14 +10,6 @@
 namespace backtest {
 namespace {
 
-// The length of the UTF-8 character at `at`, or 0 when none starts there.
-std::size_t CharacterLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > text.size() || !IsUtf8(text.substr(at, length))) return 0;
-    return length;
-}
-
 std::string Escaped(const char* format, unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, format, value);
@@ -29,7 +21,7 @@ std::string Escaped(const char* format, unsigned value) {
 std::vector<std::string> ShownCharacters(std::string_view text, std::size_t most) {
     std::vector<std::string> shown;
     for (std::size_t at = 0; at < text.size() && shown.size() < most;) {
-        const std::size_t length = CharacterLength(text, at);
+        const std::size_t length = Utf8CharacterLength(text, at);
         const auto byte = static_cast<unsigned char>(text[at]);
         if (length == 0) {
             shown.push_back(Escaped("\\x%02x", byte));
@@ -69,7 +61,7 @@ std::string ShownTail(std::string_view text, std::size_t most) {
     // Where the last `most` characters start, found as ShownCharacters
     // steps through the text.
     std::deque<std::size_t> starts;
-    for (std::size_t at = 0; at < text.size(); at += std::max<std::size_t>(CharacterLength(text, at), 1)) {
+    for (std::size_t at = 0; at < text.size(); at += std::max<std::size_t>(Utf8CharacterLength(text, at), 1)) {
         starts.push_back(at);
         if (starts.size() > most) starts.pop_front();
     }
