@@ -19,14 +19,14 @@ namespace {
 using backtest::NamedFault;
 using backtest::NamedReport;
 
-// Standard output failed; `why` as strerror says it.
+// Standard output failed, with this errno.
 struct OutputFailed {
-    std::string why;
+    int error;
 };
 
 void WriteOrThrow(std::string_view text) {
     errno = 0;
-    if (!Write(stdout, text)) throw OutputFailed{std::strerror(errno != 0 ? errno : EIO)};
+    if (!Write(stdout, text)) throw OutputFailed{errno};
 }
 
 std::string FaultLine(const NamedFault& fault) {
@@ -182,7 +182,7 @@ int RunBacktestCommand(const BacktestOptions& options) {
         for (const std::string& file : options.files) run.ReadFile(file);
         return run.Finish();
     } catch (const OutputFailed& failure) {
-        Write(stderr, "yotsubane-forecast: standard output cannot be written: " + failure.why + "\n");
+        ReportStandardOutputFailure(failure.error);
         return 3;
     } catch (const std::bad_alloc&) {
         Write(stderr, "yotsubane-forecast: out of memory\n");

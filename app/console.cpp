@@ -71,24 +71,21 @@ bool Write(std::FILE* stream, std::string_view text) {
 
 #endif
 
-namespace {
-
-bool StandardOutputFailed() {
-    const std::string why = std::strerror(errno != 0 ? errno : EIO);
+void ReportStandardOutputFailure(int error) {
+    const std::string why = std::strerror(error != 0 ? error : EIO);
     Write(stderr, "yotsubane-forecast: standard output cannot be written: " + why + "\n");
-    return false;
 }
-
-}  // namespace
 
 bool FlushStandardOutput() {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return StandardOutputFailed();
-    return true;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    ReportStandardOutputFailure(errno);
+    return false;
 }
 
 bool WriteStandardOutput(std::string_view text) {
     errno = 0;
-    if (!Write(stdout, text)) return StandardOutputFailed();
-    return FlushStandardOutput();
+    if (Write(stdout, text)) return FlushStandardOutput();
+    ReportStandardOutputFailure(errno);
+    return false;
 }

@@ -29,6 +29,10 @@ bool Write(std::FILE* stream, std::string_view text);
 bool WriteStandardOutput(std::string_view text);
 bool FlushStandardOutput();
 
+// That one line, for a write that failed with `error` (an errno value; 0
+// when the system gave none).
+void ReportStandardOutputFailure(int error);
+
 // Standard input as the bytes that were sent: Windows would otherwise turn
 // CRLF into LF and end the input at the first Ctrl-Z.
 std::FILE* BinaryStdin();
