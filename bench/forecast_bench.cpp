@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backtest.h"
+#include "bare_pass.h"
 #include "forecast.h"
 
 namespace {
@@ -113,30 +114,10 @@ void Backtest(benchmark::State& state, const std::string& file) {
     PerRow(state);
 }
 
-// The least any reader of these files does: split the lines and fields and
-// read the close and the volume with std::from_chars, keeping nothing.
+// The least any reader of the same bytes does (bare_pass.h).
 void BarePass(benchmark::State& state, const std::string& file, std::size_t close_field, std::size_t volume_field) {
-    for (auto _ : state) {
-        double sum = 0;
-        std::string_view rest(file);
-        rest.remove_prefix(rest.find('\n') + 1);
-        while (!rest.empty()) {
-            const std::string_view line = rest.substr(0, rest.find('\n'));
-            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-            std::size_t field = 0, start = 0;
-            for (std::size_t at = 0; at <= line.size(); ++at) {
-                if (at < line.size() && line[at] != ',') continue;
-                if (field == close_field || field == volume_field) {
-                    double value = 0;
-                    std::from_chars(line.data() + start, line.data() + at, value);
-                    sum += value;
-                }
-                ++field;
-                start = at + 1;
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    const std::string_view lines = std::string_view(file).substr(file.find('\n') + 1);
+    for (auto _ : state) benchmark::DoNotOptimize(SumOfCloseAndVolume(lines, close_field, volume_field));
     PerRow(state);
 }
 

@@ -6,59 +6,17 @@ of 10^6 days, both with the seven columns data services export; 10^5 codes of
 4 days, and one stock of 10^6 days followed by 65,536 codes of 4, with the
 four columns a backtest needs). Each mode (text, --json, --chart) runs alone,
 started by GNU time, which reads its peak RSS, and alternates with the bare
-pass: a C++ program of a few lines, built here, that reads the file in 64 KiB
-chunks, splits the lines and reads the close and the volume with
-std::from_chars, keeping nothing. Prints a Markdown table of medians.
+pass (bench/bare_pass.cpp): it reads the file in 64 KiB chunks, splits the
+lines and reads the close and the volume with std::from_chars, keeping
+nothing. Prints a Markdown table of medians.
 
-usage: market_files.py YOTSUBANE_FORECAST [--runs N]"""
+usage: market_files.py YOTSUBANE_FORECAST BARE_PASS [--runs N]"""
 
 import argparse
 import os
 import statistics
 import subprocess
 import tempfile
-
-BARE_PASS = r'''
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <string_view>
-#include <utility>
-// The close and volume columns of a CSV file (their indices are the
-// arguments), read and summed in 64 KiB chunks, nothing kept: the least a
-// reader does.
-int main(int, char** argv) {
-    const std::size_t close = std::strtoul(argv[2], nullptr, 10), volume = std::strtoul(argv[3], nullptr, 10);
-    std::FILE* file = std::fopen(argv[1], "rb");
-    std::string text;  // the end of the last chunk, then the next chunk
-    char chunk[1 << 16];
-    double sum = 0;
-    bool header = true;
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        text.append(chunk, n);
-        std::string_view rest(text);
-        for (std::size_t end; (end = rest.find('\n')) != rest.npos; rest.remove_prefix(end + 1)) {
-            const std::string_view line = rest.substr(0, end);
-            if (std::exchange(header, false)) continue;
-            std::size_t field = 0, start = 0;
-            for (std::size_t at = 0; at <= line.size(); ++at) {
-                if (at < line.size() && line[at] != ',') continue;
-                if (field == close || field == volume) {
-                    double value = 0;
-                    std::from_chars(line.data() + start, line.data() + at, value);
-                    sum += value;
-                }
-                ++field;
-                start = at + 1;
-            }
-        }
-        text.erase(0, text.size() - rest.size());
-    }
-    std::printf("%g\n", sum);
-}
-'''
-
 
 def date(day):
     return f"{1000 + day // 336:04d}-{day // 28 % 12 + 1:02d}-{day % 28 + 1:02d}"
@@ -109,11 +67,11 @@ def timed(command):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("forecast")
+    parser.add_argument("bare_pass")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        bare = os.path.join(folder, "bare_pass")
-        subprocess.run(["c++", "-std=c++20", "-O2", "-x", "c++", "-", "-o", bare], input=BARE_PASS.encode(), check=True)
+        bare = args.bare_pass
         print("| file | rows | mode | yotsubane | ns/row | peak RSS | bare pass | ns/row | ratio |")
         print("|---|---|---|---|---|---|---|---|---|")
         for name, (path, rows, close, volume) in write_files(folder).items():
