@@ -58,7 +58,12 @@ public:
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
                                                                                std::fclose);
         try {
-            for (backtest::Stock& stock : backtest::ReadPriceFile(stream)) Add(file, stock);
+            std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping());
+            // Reserved, so that a market's reports are not held twice as the vector grows.
+            if (options_.chart && chart_reports_.size() + stocks.size() > chart_reports_.capacity()) {
+                chart_reports_.reserve(std::max(chart_reports_.size() + stocks.size(), 2 * chart_reports_.capacity()));
+            }
+            for (backtest::Stock& stock : stocks) Add(file, stock);
         } catch (const backtest::PriceFileError& error) {
             Fault({file, std::nullopt, error.line(), error.what()});
         } catch (const std::bad_alloc&) {
@@ -76,12 +81,17 @@ public:
     }
 
 private:
+    // Only the picture of a single stock needs its days.
+    backtest::PriceFileReader::Keep Keeping() const {
+        return options_.chart ? backtest::PriceFileReader::Keep::kDays : backtest::PriceFileReader::Keep::kReportsOnly;
+    }
+
     void Add(const std::string& file, backtest::Stock& stock) {
         if (stock.fault) {
             Fault({file, stock.code, stock.fault->line(), stock.fault->what()});
             return;
         }
-        NamedReport named{file, stock.code, backtest::RunBacktest(stock.days)};
+        NamedReport named{file, stock.code, std::move(stock.report)};
         if (writer_) writer_->Add(named);
         if (!options_.chart) return;
         chart_reports_.push_back(std::move(named));

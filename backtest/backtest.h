@@ -5,8 +5,10 @@
 // and whether the next day's close rose or fell. Standard library only, but
 // for the system's converter (iconv, or Windows' own) to decode Shift_JIS;
 // nothing here depends on the locale. Memory grows with the trading days
-// alone (24 bytes each, and a little for each stock), never with the size
-// of a line or of the file, nor with the order of its rows.
+// at the most (24 bytes each, and a little for each stock), never with the
+// size of a line or of the file, nor with the order of its rows; a reader
+// that keeps only reports needs no days for stocks whose rows come in date
+// order.
 
 #include <array>
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,77 +44,6 @@ private:
 // for its header; both bound what hostile input can cost.
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;
 inline constexpr std::size_t kHeaderSearchLines = 100;
-
-// A stock's trading days, or what spoiled them. A file with a code column
-// (Code, Symbol, Ticker, コード, 銘柄コード) holds many stocks, one per code
-// in the order they first come; a file without one holds one, with no code.
-// A code is read without the blanks around it (space, tab, U+3000, U+00A0)
-// and with full-width letters and digits as ASCII ones, so that "７２０３",
-// " 7203" and "7203　" are one stock, 7203.
-struct Stock {
-    std::optional<std::string> code;  // none without a code column
-    TradingDays days;
-    std::optional<PriceFileError> fault;  // of this stock alone: its other rows were read
-};
-// A vector of stocks that grows moves them, never copying their days.
-static_assert(std::is_nothrow_move_constructible_v<Stock>);
-
-// Reads a daily price file as it arrives, in chunks of any size, and keeps
-// only its trading days.
-//
-// Text: UTF-8 (a byte-order mark is skipped) or, when it is not valid
-// UTF-8, Shift_JIS (code page 932), with LF or CRLF line ends.
-// The header is the first line that names a close column (Close, 終値) and a
-// volume column (Volume, 出来高), trimmed and in any case; lines before it
-// are skipped, and its separator (comma, tab or semicolon) is the file's.
-// Fields may be double-quoted as in RFC 4180; as spreadsheets read them, only
-// a quote that begins a field opens a quoted one, and a quote anywhere else
-// is an ordinary character (5" screen). The date column is named Date,
-// 日付, 日付け or 年月日, or else is the first column if its first value is a
-// date. Dates read YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or
-// D-Mon-YYYY (English month abbreviations in any case; two-digit years 69 to
-// 99 are 19xx, 00 to 68 20xx); rows may come in any order. A row whose close
-// is empty or "-" is a day without trade and is dropped. Close and volume
-// cells must each be wholly one number as ReadNumber reads it, blanks around
-// it aside.
-//
-// A file with a code column keeps each stock's own faults (the same date
-// twice, fewer than four trading days) in that Stock, and reads on.
-// Throws PriceFileError for: a line that is neither UTF-8 nor Shift_JIS, a
-// line over kMaxLineBytes, no header within kHeaderSearchLines lines, a row
-// without the header's columns, a quote that is not closed where that
-// spoils a row, a date that cannot be read, the same date twice, a cell that
-// is not wholly a number or too large for a double, fewer than four trading
-// days. A cell named in a message is cut to 40 characters and its control
-// characters escaped, so that every message is one short line.
-class PriceFileReader {
-public:
-    enum class Text { kUtf8OrShiftJis, kShiftJis };
-    explicit PriceFileReader(Text text = Text::kUtf8OrShiftJis);
-    ~PriceFileReader();
-    PriceFileReader(const PriceFileReader&) = delete;
-    PriceFileReader& operator=(const PriceFileReader&) = delete;
-
-    // Reads the next bytes. False when a line turns out not to be UTF-8
-    // after earlier lines that were not ASCII were read as UTF-8: the file
-    // is Shift_JIS, and must be read again from its start with kShiftJis.
-    [[nodiscard]] bool Feed(std::string_view bytes);
-
-    // At the end of the file: its stocks' trading days, in date order.
-    std::vector<Stock> Finish();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
-// A whole file already in memory, fed in chunks of `chunk` bytes.
-std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 << 16);
-
-// A file as it is read, never held whole; read again from its start when it
-// turns out to be Shift_JIS late, which standard input from a pipe cannot be
-// (a PriceFileError then says so).
-std::vector<Stock> ReadPriceFile(std::FILE* file);
 
 struct VerdictCounts {
     int days = 0;
@@ -154,11 +86,126 @@ struct Call {
     bool called_up;
 };
 
+// The backtest as the days come, one at a time in date order, holding only
+// the last three: what RunBacktest gives for all the days added so far.
+// Trivially destructible, so that it may live in a DayArena.
+class Backtest {
+public:
+    // The day follows the last one added. Gives the day before it when
+    // that one was called, now that its next day is known.
+    std::optional<Call> Add(const TradingDay& day);
+
+    std::size_t days() const { return days_; }
+    // The last day added, and the two before it (oldest first), as many as
+    // were added.
+    std::span<const TradingDay> last_days() const;
+    // The report, with the verdict for the day after the last: at least
+    // three days must have been added.
+    Report Finish() const;
+
+private:
+    std::optional<Call> Count(const TradingDay& tomorrow);
+
+    std::array<TradingDay, 3> last_{};  // oldest first
+    std::size_t days_ = 0;
+    Report report_;
+};
+
+// A stock's trading days, or what spoiled them. A file with a code column
+// (Code, Symbol, Ticker, コード, 銘柄コード) holds many stocks, one per code
+// in the order they first come; a file without one holds one, with no code.
+// A code is read without the blanks around it (space, tab, U+3000, U+00A0)
+// and with full-width letters and digits as ASCII ones, so that "７２０３",
+// " 7203" and "7203　" are one stock, 7203.
+struct Stock {
+    std::optional<std::string> code;  // none without a code column
+    // Its days in date order, when the reader keeps them (see Keep).
+    TradingDays days;
+    Report report;  // as RunBacktest gives it for the days
+    std::optional<PriceFileError> fault;  // of this stock alone: its other rows were read
+};
+// A vector of stocks that grows moves them, never copying their days.
+static_assert(std::is_nothrow_move_constructible_v<Stock>);
+
+// Reads a daily price file as it arrives, in chunks of any size, and keeps
+// only its trading days and their backtests; with Keep::kReportsOnly, only
+// the backtests, and the days of a stock whose rows do not come in date
+// order only while they are sorted.
+//
+// Text: UTF-8 (a byte-order mark is skipped) or, when it is not valid
+// UTF-8, Shift_JIS (code page 932), with LF or CRLF line ends.
+// The header is the first line that names a close column (Close, 終値) and a
+// volume column (Volume, 出来高), trimmed and in any case; lines before it
+// are skipped, and its separator (comma, tab or semicolon) is the file's.
+// Fields may be double-quoted as in RFC 4180; as spreadsheets read them, only
+// a quote that begins a field opens a quoted one, and a quote anywhere else
+// is an ordinary character (5" screen). The date column is named Date,
+// 日付, 日付け or 年月日, or else is the first column if its first value is a
+// date. Dates read YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or
+// D-Mon-YYYY (English month abbreviations in any case; two-digit years 69 to
+// 99 are 19xx, 00 to 68 20xx); rows may come in any order. A row whose close
+// is empty or "-" is a day without trade and is dropped. Close and volume
+// cells must each be wholly one number as ReadNumber reads it, blanks around
+// it aside.
+//
+// A file with a code column keeps each stock's own faults (the same date
+// twice, fewer than four trading days) in that Stock, and reads on.
+// Throws PriceFileError for: a line that is neither UTF-8 nor Shift_JIS, a
+// line over kMaxLineBytes, no header within kHeaderSearchLines lines, a row
+// without the header's columns, a quote that is not closed where that
+// spoils a row, a date that cannot be read, the same date twice, a cell that
+// is not wholly a number or too large for a double, fewer than four trading
+// days. A cell named in a message is cut to 40 characters and its control
+// characters escaped, so that every message is one short line.
+class PriceFileReader {
+public:
+    enum class Text { kUtf8OrShiftJis, kShiftJis };
+    enum class Keep { kDays, kReportsOnly };
+    struct Reading {
+        Text text = Text::kUtf8OrShiftJis;
+        Keep keep = Keep::kDays;
+    };
+    PriceFileReader();
+    explicit PriceFileReader(Reading reading);
+    ~PriceFileReader();
+    PriceFileReader(const PriceFileReader&) = delete;
+    PriceFileReader& operator=(const PriceFileReader&) = delete;
+
+    // Reads the next bytes. False when the file must be read again from its
+    // start, as ReadAgainAs says: a line turned out not to be UTF-8 after
+    // earlier lines that were not ASCII were read as UTF-8, so the file is
+    // Shift_JIS; or, with kReportsOnly, a row came before days of its stock
+    // that were already counted and let go, so the days must be kept.
+    [[nodiscard]] bool Feed(std::string_view bytes);
+    Reading ReadAgainAs() const;
+
+    // At the end of the file: its stocks, each with its report and the
+    // trading days kept, in date order; none when the file must be read
+    // again after all, as ReadAgainAs says.
+    std::optional<std::vector<Stock>> Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A whole file already in memory, fed in chunks of `chunk` bytes.
+std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 << 16,
+                                 PriceFileReader::Keep keep = PriceFileReader::Keep::kDays);
+
+// A file as it is read, never held whole; read again from its start when the
+// reader asks. Standard input from a pipe cannot be read again: there the
+// days are always kept, and a file that turns out to be Shift_JIS late is a
+// PriceFileError that says so.
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays);
+
 // Forecasts each day d[t], t = 2 … n-2, from d[t], d[t-1], d[t-2] and counts
 // what d[t+1]'s close did; a day whose sums leave the double range has no
 // verdict and is not counted. `days` are in date order, at least four. Each
 // called day also goes to `on_call`, when given, as it is counted.
 Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call = {});
+
+static_assert(std::is_trivially_destructible_v<Backtest>);
 
 // The reports of many stocks as one: the counts added up, the period from
 // the earliest day to the latest, no latest verdict. AddToPool adds one

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -230,6 +231,10 @@ void SortByDate(TradingDays& days) {
     std::sort(days.begin(), days.end(), earlier);
 }
 
+PriceFileError TooFewDays(std::size_t days) {
+    return PriceFileError(0, std::to_string(days) + " trading days; a backtest needs at least 4");
+}
+
 // In date order, each date once, and enough of them. A date that comes
 // again names its first two lines, whatever order the sort left them in.
 void CheckDays(TradingDays& days) {
@@ -249,9 +254,7 @@ void CheckDays(TradingDays& days) {
         }
         throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
     }
-    if (days.size() < 4) {
-        throw PriceFileError(0, std::to_string(days.size()) + " trading days; a backtest needs at least 4");
-    }
+    if (days.size() < 4) throw TooFewDays(days.size());
 }
 
 // Blanks that exports leave around a code: space, tab, CR, U+3000, U+00A0.
@@ -306,12 +309,21 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 struct PriceFileReader::State {
+    explicit State(Reading reading)
+        : keep(reading.keep) {
+        if (reading.text == Text::kShiftJis) {
+            decoding = Decoding::kShiftJis;
+            shift_jis.emplace();
+        }
+    }
+
     // How the lines read so far were decoded. kAmbiguous: some were not
     // ASCII, and were both UTF-8 and Shift_JIS; they were read as UTF-8.
     enum class Decoding { kAscii, kAmbiguous, kUtf8, kShiftJis } decoding = Decoding::kAscii;
     std::optional<ShiftJisDecoder> shift_jis;
     std::string decoded;
-    bool restart = false;
+    Keep keep = Keep::kDays;
+    std::optional<Reading> again;  // how the file must be read anew
 
     // The record being gathered: a quoted field may hold line breaks, so a
     // record can span lines, and chunks. Where the scan of its quotes is:
@@ -328,7 +340,17 @@ struct PriceFileReader::State {
     std::optional<Columns> columns;
     std::size_t header_line = 0;
     std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
-    std::vector<Stock> stocks;
+    // A stock as it is read. With kReportsOnly, its backtest as its days
+    // come, unless its rows leave date order: then it keeps its days. Both
+    // are small, and the backtest lives in the arena: the stocks are moved
+    // each time their vector grows, which with their reports in them took a
+    // third of the time for 10^5 codes.
+    struct StockSoFar {
+        std::optional<std::string> code;
+        TradingDays days;
+        Backtest* backtest = nullptr;
+    };
+    std::vector<StockSoFar> stocks;
     std::unordered_map<std::string, std::size_t, CodeHash, std::equal_to<>> stock_of_code;
     std::size_t last_stock = 0;  // rows of one stock often come together
     std::string last_date_cell;  // the last row's date, and what it read as
@@ -338,7 +360,13 @@ struct PriceFileReader::State {
     bool quoted() const { return quote == Quote::kQuoted; }
     void ScanQuotes(std::string_view segment);
     void Record(std::string_view record, bool unclosed_quote, bool ascii = false);
-    TradingDays& DaysOf(std::string_view code);
+    std::size_t StockOf(std::string_view code);
+    void AddDay(std::size_t stock, const TradingDay& day);
+    Stock Finish(StockSoFar& stock);
+    Reading AsShiftJis() const { return {Text::kShiftJis, keep}; }
+    Reading KeepingDays() const {
+        return {decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis, Keep::kDays};
+    }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
     PriceFileError UnclosedQuote() const {
@@ -346,19 +374,16 @@ struct PriceFileReader::State {
     }
 };
 
-PriceFileReader::PriceFileReader(Text text) : state_(std::make_unique<State>()) {
-    if (text == Text::kShiftJis) {
-        state_->decoding = State::Decoding::kShiftJis;
-        state_->shift_jis.emplace();
-    }
-}
+PriceFileReader::PriceFileReader() : PriceFileReader(Reading{}) {}
+
+PriceFileReader::PriceFileReader(Reading reading) : state_(std::make_unique<State>(reading)) {}
 
 PriceFileReader::~PriceFileReader() = default;
 
 bool PriceFileReader::Feed(std::string_view bytes) {
     State& s = *state_;
     s.ascii_chunk = IsAscii(bytes);
-    while (!bytes.empty() && !s.restart) {
+    while (!bytes.empty() && !s.again) {
         const auto* newline = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
         const std::size_t length = newline ? static_cast<std::size_t>(newline - bytes.data()) : bytes.size();
         const std::string_view segment = bytes.substr(0, length);
@@ -388,27 +413,46 @@ bool PriceFileReader::Feed(std::string_view bytes) {
             s.record_line = ++s.line;
         }
     }
-    return !s.restart;
+    return !s.again;
 }
 
-std::vector<Stock> PriceFileReader::Finish() {
+PriceFileReader::Reading PriceFileReader::ReadAgainAs() const { return state_->again.value_or(Reading{}); }
+
+std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     State& s = *state_;
     if (!s.pending.empty() || s.quoted()) s.Record(s.pending, s.quoted());
     if (!s.columns) {
         throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
     }
-    if (s.stocks.empty()) s.stocks.emplace_back();
-    for (Stock& stock : s.stocks) {
-        try {
+    if (s.again) return std::nullopt;
+    if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena)});
+    std::vector<Stock> stocks;
+    stocks.reserve(s.stocks.size());
+    for (State::StockSoFar& stock : s.stocks) stocks.push_back(s.Finish(stock));
+    return stocks;
+}
+
+// The stock's report from its days, counted or kept.
+Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
+    Stock stock{std::move(so_far.code), std::move(so_far.days), {}, std::nullopt};
+    const Backtest* counted = stock.days.empty() ? so_far.backtest : nullptr;
+    const bool any_day = counted != nullptr || !stock.days.empty();
+    try {
+        if (counted != nullptr) {
+            if (counted->days() < 4) throw TooFewDays(counted->days());
+            stock.report = counted->Finish();
+        } else {
             CheckDays(stock.days);
-        } catch (const PriceFileError& fault) {
-            // One stock of a market file spoils only its own report.
-            if (s.columns->code == kNone || stock.days.empty()) throw;
-            stock.fault = fault;
-            stock.days = TradingDays();
+            stock.report = RunBacktest(stock.days);
+            if (keep == Keep::kReportsOnly) stock.days = TradingDays(arena);
         }
+    } catch (const PriceFileError& fault) {
+        // One stock of a market file spoils only its own report.
+        if (columns->code == kNone || !any_day) throw;
+        stock.fault = fault;
+        stock.days = TradingDays();
     }
-    return std::move(s.stocks);
+    return stock;
 }
 
 void PriceFileReader::State::ScanQuotes(std::string_view segment) {
@@ -475,7 +519,7 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
         const bool shift_jis_too = shift_jis->Decode(record, decoded);
         if (!utf8 && !shift_jis_too) throw NeitherEncoding(record_line);
         if (!utf8 && decoding == Decoding::kAmbiguous) {
-            restart = true;
+            again = AsShiftJis();
             return std::nullopt;
         }
         if (!utf8) {
@@ -522,13 +566,37 @@ void PriceFileReader::State::Row(std::string_view text) {
         throw PriceFileError(record_line, "the file has too many lines");
     }
     const std::string_view code = columns->code == kNone ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
-    DaysOf(code).push_back({close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
+    AddDay(StockOf(code), {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
 }
 
-TradingDays& PriceFileReader::State::DaysOf(std::string_view code) {
+// A stock whose rows leave date order can still be sorted while every day
+// counted is among the last three its backtest holds; after that, the file
+// is read again keeping the days.
+void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
+    TradingDays& days = stocks[stock].days;
+    if (keep == Keep::kDays || !days.empty()) {
+        days.push_back(day);
+        return;
+    }
+    Backtest*& counted = stocks[stock].backtest;
+    if (counted == nullptr) counted = new (arena->Allocate(sizeof(Backtest), alignof(Backtest))) Backtest();
+    Backtest& backtest = *counted;
+    if (backtest.days() == 0 || day.date > backtest.last_days().back().date) {
+        backtest.Add(day);
+    } else if (backtest.days() > backtest.last_days().size()) {
+        again = KeepingDays();
+    } else {
+        for (const TradingDay& earlier : backtest.last_days()) days.push_back(earlier);
+        days.push_back(day);
+    }
+}
+
+std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     if (columns->code == kNone) {
-        if (stocks.empty()) stocks.push_back({std::nullopt, TradingDays(arena), std::nullopt});
-        return stocks.front().days;
+        if (stocks.empty()) {
+            stocks.push_back({std::nullopt, TradingDays(arena)});
+        }
+        return 0;
     }
     code = StockCode(code, code_buffer);
     // Rows of one stock often come together, and a market's days come one
@@ -539,45 +607,70 @@ TradingDays& PriceFileReader::State::DaysOf(std::string_view code) {
     for (const std::size_t guess : {last_stock, next}) {
         if (guess < stocks.size() && *stocks[guess].code == code) {
             last_stock = guess;
-            return stocks[guess].days;
+            return guess;
         }
     }
     auto at = stock_of_code.find(code);
     if (at == stock_of_code.end()) {
         at = stock_of_code.emplace(std::string(code), stocks.size()).first;
-        stocks.push_back({std::string(code), TradingDays(arena), std::nullopt});
+        stocks.push_back({std::string(code), TradingDays(arena)});
     }
     last_stock = at->second;
-    return stocks[last_stock].days;
+    return last_stock;
 }
 
-std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk) {
-    for (const auto text : {PriceFileReader::Text::kUtf8OrShiftJis, PriceFileReader::Text::kShiftJis}) {
-        PriceFileReader reader(text);
+// The stocks as asked for, when they were read again keeping their days.
+std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep keep) {
+    if (keep == PriceFileReader::Keep::kReportsOnly) {
+        for (Stock& stock : stocks) {
+            if (!stock.days.empty()) stock.days = TradingDays();
+        }
+    }
+    return stocks;
+}
+
+// Each reading again moves towards Shift_JIS with the days kept, which is
+// never read again: three readings at the most.
+constexpr int kReadings = 3;
+
+std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, PriceFileReader::Keep keep) {
+    PriceFileReader::Reading reading{PriceFileReader::Text::kUtf8OrShiftJis, keep};
+    for (int attempt = 0; attempt < kReadings; ++attempt) {
+        PriceFileReader reader(reading);
         bool whole = true;
         for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
-        if (whole) return reader.Finish();
+        if (whole) {
+            if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), keep);
+        }
+        reading = reader.ReadAgainAs();
     }
-    throw NeitherEncoding(0);  // not reached: Shift_JIS is never read again
+    throw NeitherEncoding(0);  // not reached
 }
 
-std::vector<Stock> ReadPriceFile(std::FILE* file) {
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
+    // A pipe is read once: its days are kept, in case its rows leave date order.
+    const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
+    PriceFileReader::Reading reading{PriceFileReader::Text::kUtf8OrShiftJis,
+                                     seekable ? keep : PriceFileReader::Keep::kDays};
     std::vector<char> buffer(1 << 16);
-    for (const auto text : {PriceFileReader::Text::kUtf8OrShiftJis, PriceFileReader::Text::kShiftJis}) {
-        PriceFileReader reader(text);
+    for (int attempt = 0; attempt < kReadings; ++attempt) {
+        PriceFileReader reader(reading);
         bool whole = true;
         std::size_t n = 0;
         while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
             whole = reader.Feed({buffer.data(), n});
         }
         if (std::ferror(file)) throw PriceFileError(0, std::string("cannot be read: ") + std::strerror(errno));
-        if (whole) return reader.Finish();
+        if (whole) {
+            if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), keep);
+        }
+        reading = reader.ReadAgainAs();
         if (std::fseek(file, 0, SEEK_SET) != 0) {
             throw PriceFileError(0, "the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
                                     "cannot be read again: give the file by its name");
         }
     }
-    throw NeitherEncoding(0);
+    throw NeitherEncoding(0);  // not reached
 }
 
 }  // namespace backtest

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 #include "backtest.h"
 #include "forecast.h"
@@ -9,14 +10,12 @@
 namespace backtest {
 namespace {
 
-// RunForecast's verdict on the entries of the day at `today` and the two
-// days before it.
-forecast::ForecastResult ForecastFor(TradingDays::const_iterator today) {
+// RunForecast's verdict on the entries of three days, oldest first.
+forecast::ForecastResult ForecastFor(std::span<const TradingDay, 3> days) {
     forecast::EntryValues values{};
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        const TradingDay& entry = *(today - static_cast<std::ptrdiff_t>(day));
-        values.closes[day] = entry.close;
-        values.volumes[day] = entry.volume;
+        values.closes[day] = days[2 - day].close;
+        values.volumes[day] = days[2 - day].volume;
     }
     return forecast::ForecastFromValues(values);
 }
@@ -35,41 +34,70 @@ std::string DateText(int date) {
     return text;
 }
 
-Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call) {
-    Report report;
-    report.first_date = days.front().date;
-    report.last_date = days.back().date;
-    for (auto today = days.begin() + 2; today + 1 != days.end(); ++today) {
-        const forecast::ForecastResult result = ForecastFor(today);
-        if (!result.has_verdict) continue;
-        const std::int32_t score = forecast::ScoreOf(result.rules);
-        VerdictCounts& counts = report.by_score[static_cast<std::size_t>(score + 2)];
-        const double before = (today - 1)->close;
-        const double now = today->close;
-        const double next = (today + 1)->close;
-        ++counts.days;
-        if (next > now) ++counts.rose;
-        if (next < now) ++counts.fell;
-        if (next == now) ++counts.unchanged;
-        if (now != 0) {
-            const double move = std::fabs(next - now) / std::fabs(now);
-            (score == 0 ? report.move_after_no_change : report.move_after_other) += move;
-            ++(score == 0 ? report.move_days_no_change : report.move_days_other);
-        }
-        if (score == 0 || next == now) continue;
-        const bool hit = (score < 0) == (next < now);
-        ++report.called;
-        report.hits += hit;
-        report.called_up += score > 0;
-        report.rose += next > now;
-        if (now != before) {
-            ++report.moved;
-            report.moved_alike += (next > now) == (now > before);
-        }
-        if (on_call) on_call({static_cast<std::size_t>(today - days.begin()), today->date, now, hit, next > now, score > 0});
+std::optional<Call> Backtest::Add(const TradingDay& day) {
+    std::optional<Call> call;
+    if (days_ == 0) report_.first_date = day.date;
+    report_.last_date = day.date;
+    if (days_ >= 3) call = Count(day);
+    if (days_ < 3) {
+        last_[days_] = day;
+    } else {
+        last_[0] = last_[1];
+        last_[1] = last_[2];
+        last_[2] = day;
     }
-    report.latest = ForecastFor(days.end() - 1).text;
+    ++days_;
+    return call;
+}
+
+// What the day after the last three did, after their verdict.
+std::optional<Call> Backtest::Count(const TradingDay& tomorrow) {
+    const forecast::ForecastResult result = ForecastFor(last_);
+    if (!result.has_verdict) return std::nullopt;
+    const std::int32_t score = forecast::ScoreOf(result.rules);
+    VerdictCounts& counts = report_.by_score[static_cast<std::size_t>(score + 2)];
+    const double before = last_[1].close;
+    const double now = last_[2].close;
+    const double next = tomorrow.close;
+    ++counts.days;
+    if (next > now) ++counts.rose;
+    if (next < now) ++counts.fell;
+    if (next == now) ++counts.unchanged;
+    if (now != 0) {
+        const double move = std::fabs(next - now) / std::fabs(now);
+        (score == 0 ? report_.move_after_no_change : report_.move_after_other) += move;
+        ++(score == 0 ? report_.move_days_no_change : report_.move_days_other);
+    }
+    if (score == 0 || next == now) return std::nullopt;
+    const bool hit = (score < 0) == (next < now);
+    ++report_.called;
+    report_.hits += hit;
+    report_.called_up += score > 0;
+    report_.rose += next > now;
+    if (now != before) {
+        ++report_.moved;
+        report_.moved_alike += (next > now) == (now > before);
+    }
+    return Call{days_ - 1, last_[2].date, now, hit, next > now, score > 0};
+}
+
+std::span<const TradingDay> Backtest::last_days() const {
+    return std::span<const TradingDay>(last_).first(std::min<std::size_t>(days_, last_.size()));
+}
+
+Report Backtest::Finish() const {
+    Report report = report_;
+    report.latest = ForecastFor(last_).text;
     return report;
+}
+
+Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call) {
+    Backtest backtest;
+    for (const TradingDay& day : days) {
+        const std::optional<Call> call = backtest.Add(day);
+        if (call && on_call) on_call(*call);
+    }
+    return backtest.Finish();
 }
 
 void AddToPool(Report& pooled, const Report& report) {

@@ -103,12 +103,14 @@ void PerRow(benchmark::State& state) {
 }
 
 // The whole path from the file's bytes, in the chunks the command line reads:
-// splitting, decoding, reading, sorting by stock and counting. The time per
-// row is the figure to set beside BM_BarePass.
+// splitting, decoding, reading, finding each row's stock and counting, as
+// the command line does without a picture. The time per row is the figure
+// to set beside BM_BarePass.
 void Backtest(benchmark::State& state, const std::string& file) {
     for (auto _ : state) {
-        for (const backtest::Stock& stock : backtest::ReadPriceFile(file)) {
-            benchmark::DoNotOptimize(backtest::RunBacktest(stock.days));
+        for (const backtest::Stock& stock :
+             backtest::ReadPriceFile(file, 1 << 16, backtest::PriceFileReader::Keep::kReportsOnly)) {
+            benchmark::DoNotOptimize(stock.report);
         }
     }
     PerRow(state);

@@ -143,10 +143,11 @@ struct PriceFileOutcome {
     }
 };
 
-PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk) {
+PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk,
+                              backtest::PriceFileReader::Keep keep = backtest::PriceFileReader::Keep::kDays) {
     PriceFileOutcome outcome;
     try {
-        outcome.stocks = backtest::ReadPriceFile(data, chunk);
+        outcome.stocks = backtest::ReadPriceFile(data, chunk, keep);
     } catch (const backtest::PriceFileError& error) {
         outcome.line = error.line();
         outcome.fault = error.what();
@@ -182,7 +183,7 @@ void CheckReportLines(const std::string& text) {
 void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
     std::vector<backtest::NamedReport> reports;
     for (const backtest::Stock& stock : stocks) {
-        if (!stock.fault) reports.push_back({std::string(file), stock.code, backtest::RunBacktest(stock.days)});
+        if (!stock.fault) reports.push_back({std::string(file), stock.code, stock.report});
     }
     CheckReportLines(backtest::FormatReports(reports));
     const nlohmann::json document = nlohmann::json::parse(backtest::JsonReports(reports, {}));
@@ -197,8 +198,39 @@ void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
     Require(WellFormedXml(backtest::ManyStocksChart(reports)));
 }
 
+bool SameReport(const backtest::Report& a, const backtest::Report& b) {
+    const auto same_counts = [](const backtest::VerdictCounts& x, const backtest::VerdictCounts& y) {
+        return x.days == y.days && x.rose == y.rose && x.fell == y.fell && x.unchanged == y.unchanged;
+    };
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    return std::equal(a.by_score.begin(), a.by_score.end(), b.by_score.begin(), same_counts) &&
+           a.first_date == b.first_date && a.last_date == b.last_date && a.called == b.called && a.hits == b.hits &&
+           a.called_up == b.called_up && a.rose == b.rose && a.moved == b.moved && a.moved_alike == b.moved_alike &&
+           bits(a.move_after_no_change) == bits(b.move_after_no_change) &&
+           a.move_days_no_change == b.move_days_no_change && bits(a.move_after_other) == bits(b.move_after_other) &&
+           a.move_days_other == b.move_days_other && a.latest == b.latest;
+}
+
+// Counting each stock's days as they come, without keeping them, gives the
+// faults and reports that the kept days give.
+void CheckReportsOnly(std::string_view data, std::size_t chunk, const PriceFileOutcome& kept) {
+    const PriceFileOutcome counted = ReadInChunks(data, chunk, backtest::PriceFileReader::Keep::kReportsOnly);
+    Require(counted.line == kept.line && counted.fault == kept.fault && counted.stocks.size() == kept.stocks.size());
+    for (std::size_t i = 0; i < kept.stocks.size(); ++i) {
+        const backtest::Stock& a = counted.stocks[i];
+        const backtest::Stock& b = kept.stocks[i];
+        Require(a.code == b.code && a.days.empty() && a.fault.has_value() == b.fault.has_value());
+        if (a.fault) {
+            Require(a.fault->line() == b.fault->line() && std::string_view(a.fault->what()) == b.fault->what());
+        } else {
+            Require(SameReport(a.report, b.report) && SameReport(b.report, backtest::RunBacktest(b.days)));
+        }
+    }
+}
+
 // A file either fails with a one-line fault or gives days in rising date
-// order; and how it is cut into chunks changes nothing.
+// order; and neither how it is cut into chunks nor whether its days are kept
+// changes anything.
 void CheckPriceFile(std::string_view data) {
     const PriceFileOutcome whole = ReadInChunks(data, std::max<std::size_t>(data.size(), 1));
     if (whole.fault.empty()) {
@@ -215,6 +247,8 @@ void CheckPriceFile(std::string_view data) {
     // Byte by byte, and a size the input picks, so that every size is tried.
     Require(ReadInChunks(data, 1) == whole);
     if (!data.empty()) Require(ReadInChunks(data, 1 + static_cast<unsigned char>(data.back()) % data.size()) == whole);
+    CheckReportsOnly(data, std::max<std::size_t>(data.size(), 1), whole);
+    CheckReportsOnly(data, 1, whole);
     PriceFileOutcome outcome = ReadInChunks(data, std::max<std::size_t>(data.size(), 1));
     if (outcome.fault.empty()) CheckReports(outcome.stocks, data.substr(0, std::min<std::size_t>(data.size(), 24)));
 }

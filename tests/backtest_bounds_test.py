@@ -80,10 +80,17 @@ with tempfile.TemporaryDirectory() as folder:
         file.write("Date,Close,Volume\n" + price_rows(1000000))
     # A million rows once took 236 MB: the file read whole, decoded into a
     # second copy, and every day's cells kept as strings.
-    status, out, err, _, peak = run(["--backtest", large])
-    check(status == 0 and out.startswith("判定".encode()), f"a million rows: {status} {err.strip()}")
-    check(peak <= 48 << 20, f"a million rows: peak RSS {peak >> 20} MiB")
-    expect_fault("out of memory", run(["--backtest", large], memory_limit=24 << 20), "large.csv: out of memory")
+    # Newest first, as many quote sites write them, the days are kept to be
+    # sorted; oldest first, they are counted as they come.
+    newest_first = os.path.join(folder, "newest_first.csv")
+    with open(newest_first, "w") as file:
+        file.write("Date,Close,Volume\n" + "".join(reversed(price_rows(1000000).splitlines(keepends=True))))
+    for name, path in [("a million rows", large), ("a million rows, newest first", newest_first)]:
+        status, out, err, _, peak = run(["--backtest", path])
+        check(status == 0 and out.startswith("判定".encode()), f"{name}: {status} {err.strip()}")
+        check(peak <= 48 << 20, f"{name}: peak RSS {peak >> 20} MiB")
+    expect_fault("out of memory", run(["--backtest", newest_first], memory_limit=24 << 20),
+                 "newest_first.csv: out of memory")
 
     # Memory that depends on the days and codes, not on the order of rows nor
     # the mode: 10^5 codes of 4 days once peaked at 494 MB (976 MB with

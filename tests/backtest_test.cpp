@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "backtest.h"
 #include "forecast.h"
 #include "reports.h"
@@ -280,6 +287,104 @@ TEST(ReadPriceFile, ChunksOfAnySizeReadAlike) {
             }
         }
     }
+}
+
+// A file's rows as date, close and volume, each with a code when given.
+std::string Rows(const std::vector<std::tuple<std::string, int, int>>& rows, const char* code = nullptr) {
+    std::string file = code ? "Date,Code,Close,Volume\n" : "Date,Close,Volume\n";
+    for (const auto& [date, close, volume] : rows) {
+        file += date + (code ? std::string(",") + code : "") + "," + std::to_string(close) + "," +
+                std::to_string(volume) + "\n";
+    }
+    return file;
+}
+
+// What a file gives, a line per stock: its code, and its fault or its report.
+std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceFileReader::Keep keep) {
+    try {
+        std::string outcome;
+        for (const backtest::Stock& stock : ReadPriceFile(file, chunk, keep)) {
+            outcome += stock.code.value_or("-") + ": ";
+            if (stock.fault) {
+                outcome += std::to_string(stock.fault->line()) + ": " + stock.fault->what() + "\n";
+            } else {
+                char sums[64];
+                std::snprintf(sums, sizeof sums, "%a %a", stock.report.move_after_no_change,
+                              stock.report.move_after_other);
+                outcome += backtest::FormatReport(stock.report) + sums + "\n";
+            }
+            if (keep == backtest::PriceFileReader::Keep::kReportsOnly) {
+                EXPECT_TRUE(stock.days.empty());
+            }
+        }
+        return outcome;
+    } catch (const PriceFileError& error) {
+        return std::to_string(error.line()) + ": " + error.what();
+    }
+}
+
+// Counting each stock's days as they come gives what sorting the kept days
+// gives: while a stock's rows keep date order, when they leave it within its
+// first three days (newest first), and when they leave it later, which the
+// file must be read again for.
+TEST(ReadPriceFile, CountingDaysAsTheyComeGivesWhatKeepingThemGives) {
+    const std::string dup_late = Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9},
+                                       {"2024-01-10", 13, 7}, {"2024-01-11", 12, 8}, {"2024-01-10", 14, 7}});
+    const std::string files[] = {
+        Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7},
+              {"2024-01-11", 12, 8}, {"2024-01-12", 9, 9}, {"2024-01-15", 10, 4}}),
+        Rows({{"2024-01-15", 10, 4}, {"2024-01-12", 9, 9}, {"2024-01-11", 12, 8}, {"2024-01-10", 13, 7},
+              {"2024-01-09", 11, 9}, {"2024-01-05", 12, 6}, {"2024-01-04", 10, 5}}),
+        Rows({{"2024-01-05", 12, 6}, {"2024-01-04", 10, 5}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7},
+              {"2024-01-11", 12, 8}, {"2024-01-12", 9, 9}}),
+        Rows({{"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7}, {"2024-01-11", 12, 8},
+              {"2024-01-12", 9, 9}, {"2024-01-04", 10, 5}, {"2024-01-15", 10, 4}}),
+        dup_late,
+        Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-04", 11, 9}}),
+        // Codes interleaved by date, one of them out of order late, one too short.
+        "Date,Code,Close,Volume\n2024-01-04,A,10,5\n2024-01-04,B,20,5\n2024-01-04,C,1,1\n"
+        "2024-01-05,A,12,6\n2024-01-05,B,19,6\n2024-01-09,A,11,9\n2024-01-09,B,21,9\n"
+        "2024-01-10,A,13,7\n2024-01-10,B,22,7\n2024-01-11,A,12,8\n2024-01-11,B,20,8\n2024-01-08,B,18,3\n",
+        Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}}),
+        // Shift_JIS found late (half-width katakana read as UTF-8 first), and out of order late.
+        "\xC3\xBD,Date,Close,Volume\n\xC3\xBD,2024-01-04,1,1\n2x,2024-01-05,2,2\n3x,2024-01-09,3,3\n"
+        "4x,2024-01-10,4,4\n5x,2024-01-08,5,5\n\x8F\x49\x92\x6C,2024-01-11,4,\x82\x50\n",
+    };
+    for (const std::string& file : files) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, file.size()}) {
+            SCOPED_TRACE(file + " in chunks of " + std::to_string(chunk));
+            const std::string kept = Outcome(file, chunk, backtest::PriceFileReader::Keep::kDays);
+            EXPECT_EQ(Outcome(file, chunk, backtest::PriceFileReader::Keep::kReportsOnly), kept);
+        }
+    }
+    // The reports are the days' backtests, and faults name their lines.
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(files[0]);
+    EXPECT_EQ(backtest::FormatReport(stocks.front().report), backtest::FormatReport(backtest::RunBacktest(stocks.front().days)));
+    EXPECT_EQ(Outcome(dup_late, 1, backtest::PriceFileReader::Keep::kReportsOnly), "7: the date of line 5 comes again");
+}
+
+// A pipe cannot be read again: its days are kept from the start, so that
+// rows leaving date order late still read.
+TEST(ReadPriceFile, APipeIsReadOnceWhateverTheOrderOfItsRows) {
+    const std::string file = Rows({{"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7},
+                                   {"2024-01-11", 12, 8}, {"2024-01-12", 9, 9}, {"2024-01-04", 10, 5}});
+    int ends[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+#else
+    ASSERT_EQ(pipe(ends), 0);
+#endif
+    ASSERT_EQ(write(ends[1], file.data(), static_cast<unsigned>(file.size())), static_cast<int>(file.size()));
+    close(ends[1]);
+    std::FILE* pipe_end = fdopen(ends[0], "rb");
+    ASSERT_NE(pipe_end, nullptr);
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(pipe_end, backtest::PriceFileReader::Keep::kReportsOnly);
+    std::fclose(pipe_end);
+    ASSERT_EQ(stocks.size(), 1U);
+    EXPECT_TRUE(stocks.front().days.empty());
+    EXPECT_EQ(stocks.front().report.first_date, 20240104);
+    EXPECT_EQ(FormatReport(stocks.front().report),
+              FormatReport(ReadPriceFile(file, 1 << 16, backtest::PriceFileReader::Keep::kDays).front().report));
 }
 
 // Shift_JIS whose first lines that are not ASCII are valid UTF-8 as well
