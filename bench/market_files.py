@@ -17,6 +17,7 @@ import os
 import statistics
 import subprocess
 import tempfile
+import time
 
 def date(day):
     return f"{1000 + day // 336:04d}-{day // 28 % 12 + 1:02d}-{day % 28 + 1:02d}"
@@ -57,11 +58,15 @@ def write_files(folder):
 
 
 def timed(command):
+    """(seconds, peak RSS in MiB). The clock is read here: GNU time's own
+    has hundredths of a second, a sixth of the bare pass on some files."""
     with tempfile.NamedTemporaryFile("r") as report:
-        subprocess.run(["/usr/bin/time", "-f", "%e %M", "-o", report.name, *command], check=True,
+        start = time.perf_counter()
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *command], check=True,
                        stdout=subprocess.DEVNULL)
-        seconds, kib = report.read().split()[-2:]
-        return float(seconds), int(kib) / 1024
+        seconds = time.perf_counter() - start
+        kib = report.read().split()[-1]
+        return seconds, int(kib) / 1024
 
 
 def main():
@@ -83,8 +88,8 @@ def main():
                     memory.append(mib)
                     theirs.append(timed([bare, path, str(close), str(volume)])[0])
                 mine, base = statistics.median(ours), statistics.median(theirs)
-                print(f"| {name} | {rows:,} | {' '.join(mode[:1]) or 'text'} | {mine:.2f} s | {mine / rows * 1e9:.0f} | "
-                      f"{statistics.median(memory):.0f} MiB | {base:.2f} s | {base / rows * 1e9:.0f} | "
+                print(f"| {name} | {rows:,} | {' '.join(mode[:1]) or 'text'} | {mine:.3f} s | {mine / rows * 1e9:.0f} | "
+                      f"{statistics.median(memory):.0f} MiB | {base:.3f} s | {base / rows * 1e9:.0f} | "
                       f"{mine / base:.2f} |")
 
 
