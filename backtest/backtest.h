@@ -119,6 +119,9 @@ private:
 // " 7203" and "7203　" are one stock, 7203.
 struct Stock {
     std::optional<std::string> code;  // none without a code column
+    // From a name column (Name, 銘柄名, 銘柄, 名称): the first a row of the
+    // stock gives, blanks around it aside; empty without.
+    std::string name;
     // Its days in date order, when the reader keeps them (see Keep).
     TradingDays days;
     Report report;  // as RunBacktest gives it for the days
@@ -234,7 +237,19 @@ double ChanceOfAtLeast(int hits, int called, double p = 0.5);
 // The 95 % Wilson score interval of hits / called (z = 1.96).
 std::pair<double, double> WilsonInterval(int hits, int called);
 
-// The report as tab-separated UTF-8 lines.
+// What a report comes to, in plain words: too few days called to say
+// (fewer than 30); better than chance (the blind forecaster does as well
+// less than 5 % of the time) and than both yardsticks, 常に上げ and 前日と同
+// じ向き; worse than chance (it does at most as well less than 5 % of the
+// time); or not to be told from chance.
+enum class Conclusion { kTooFew, kBetter, kWorse, kLikeChance };
+Conclusion ConclusionOf(const Report& report);
+std::string_view ConclusionKey(Conclusion conclusion);       // too_few, better, worse, like_chance
+std::string_view ConclusionSentence(Conclusion conclusion);  // Japanese, one sentence
+
+// The report's figures as tab-separated UTF-8 lines; FormatReport ends them
+// with 見立て and the sentence of its conclusion.
+std::string FormatFigures(const Report& report);
 std::string FormatReport(const Report& report);
 
 // YYYYMMDD as YYYY-MM-DD.

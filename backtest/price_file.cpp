@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "backtest.h"
+#include "cells.h"
+#include "dates.h"
 #include "forecast.h"
 #include "shown_text.h"
 #include "text_encoding.h"
@@ -88,16 +90,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-bool NameIs(std::string_view name, std::initializer_list<std::string_view> wanted) {
-    name = Trimmed(name);
-    return std::any_of(wanted.begin(), wanted.end(), [name](std::string_view candidate) {
-        return std::equal(name.begin(), name.end(), candidate.begin(), candidate.end(), [](char a, char b) {
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-            return lower(a) == lower(b);
-        });
-    });
-}
-
 constexpr int kNone = -1;
 
 struct Columns {
@@ -106,6 +98,10 @@ struct Columns {
     int close = kNone;
     int volume = kNone;
     int code = kNone;
+    int name = kNone;
+
+    // The last column a row must have; a name may be missing.
+    std::size_t needed() const { return static_cast<std::size_t>(std::max({date, close, volume, code, 0})); }
 };
 
 std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter) {
@@ -114,93 +110,18 @@ std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& spl
         Columns columns{separator};
         for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
             const std::string_view name = fields[static_cast<std::size_t>(i)];
-            if (columns.date == kNone && NameIs(name, {"date", "日付", "日付け", "年月日"})) columns.date = i;
-            if (columns.close == kNone && NameIs(name, {"close", "終値"})) columns.close = i;
-            if (columns.volume == kNone && NameIs(name, {"volume", "出来高"})) columns.volume = i;
-            if (columns.code == kNone && NameIs(name, {"code", "symbol", "ticker", "コード", "銘柄コード"})) {
-                columns.code = i;
-            }
+            const auto is = [name](std::initializer_list<std::string_view> wanted) {
+                return ColumnNameIs(name, wanted);
+            };
+            if (columns.date == kNone && is({"date", "日付", "日付け", "年月日"})) columns.date = i;
+            if (columns.close == kNone && is({"close", "終値"})) columns.close = i;
+            if (columns.volume == kNone && is({"volume", "出来高"})) columns.volume = i;
+            if (columns.code == kNone && is({"code", "symbol", "ticker", "コード", "銘柄コード"})) columns.code = i;
+            if (columns.name == kNone && is({"name", "銘柄名", "銘柄", "名称"})) columns.name = i;
         }
         if (columns.close != kNone && columns.volume != kNone) return columns;
     }
     return std::nullopt;
-}
-
-// Reads up to `most` digits (at least one); returns the position after them.
-std::optional<std::size_t> Digits(std::string_view text, std::size_t pos, std::size_t least, std::size_t most,
-                                  int& value) {
-    value = 0;
-    std::size_t count = 0;
-    while (pos < text.size() && count < most && text[pos] >= '0' && text[pos] <= '9') {
-        value = value * 10 + (text[pos++] - '0');
-        ++count;
-    }
-    if (count < least) return std::nullopt;
-    return pos;
-}
-
-std::optional<std::size_t> Literal(std::string_view text, std::optional<std::size_t> pos, std::string_view what) {
-    if (!pos || text.substr(*pos, what.size()) != what) return std::nullopt;
-    return *pos + what.size();
-}
-
-bool ValidDate(int year, int month, int day) {
-    static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDays[static_cast<std::size_t>(month - 1)]) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return !(month == 2 && day == 29 && !leap);
-}
-
-// D-Mon-YY or D-Mon-YYYY, as older quote sites wrote them.
-std::optional<int> ReadEnglishDate(std::string_view text) {
-    static constexpr std::string_view kMonths = "janfebmaraprmayjunjulaugsepoctnovdec";
-    int day = 0, year = 0;
-    auto pos = Digits(text, 0, 1, 2, day);
-    pos = Literal(text, pos, "-");
-    if (!pos || *pos + 4 > text.size() || text[*pos + 3] != '-') return std::nullopt;
-    std::string month_name(text.substr(*pos, 3));
-    for (char& c : month_name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    const std::size_t month = kMonths.find(month_name);
-    if (month == kMonths.npos || month % 3 != 0) return std::nullopt;
-    const std::size_t year_at = *pos + 4;
-    pos = Digits(text, year_at, 2, 4, year);
-    if (!pos || *pos != text.size() || *pos - year_at == 3) return std::nullopt;
-    if (*pos - year_at == 2) year += year < 69 ? 2000 : 1900;  // as POSIX %y reads them
-    const int month_number = static_cast<int>(month / 3) + 1;
-    if (!ValidDate(year, month_number, day)) return std::nullopt;
-    return year * 10000 + month_number * 100 + day;
-}
-
-// YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or D-Mon-YYYY, as YYYYMMDD.
-std::optional<int> ReadDate(std::string_view text) {
-    // YYYY-MM-DD, as most exports write it, without trying every form.
-    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) &&
-        digit(5) && digit(6) && digit(8) && digit(9)) {
-        const auto at = [&](std::size_t i) { return text[i] - '0'; };
-        const int year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
-        const int month = at(5) * 10 + at(6), day = at(8) * 10 + at(9);
-        if (!ValidDate(year, month, day)) return std::nullopt;
-        return year * 10000 + month * 100 + day;
-    }
-    text = Trimmed(text);
-    struct Form {
-        std::string_view after_year, after_month, after_day;
-        std::size_t least, most;
-    };
-    static constexpr Form kForms[] = {
-        {"-", "-", "", 2, 2}, {"/", "/", "", 1, 2}, {"年", "月", "日", 1, 2}, {"", "", "", 2, 2}};
-    for (const Form& form : kForms) {
-        int year = 0, month = 0, day = 0;
-        auto pos = Digits(text, 0, 4, 4, year);
-        pos = Literal(text, pos, form.after_year);
-        if (pos) pos = Digits(text, *pos, form.least, form.most, month);
-        pos = Literal(text, pos, form.after_month);
-        if (pos) pos = Digits(text, *pos, form.least, form.most, day);
-        pos = Literal(text, pos, form.after_day);
-        if (pos && *pos == text.size() && ValidDate(year, month, day)) return year * 10000 + month * 100 + day;
-    }
-    return ReadEnglishDate(text);
 }
 
 // A cell as a message shows it, so that the message stays one short line.
@@ -210,13 +131,21 @@ std::string Quoted(std::string_view text) { return '"' + Shown(text) + '"'; }
 // is the number read back from its rewritten text, which is the number as
 // read: FormatNumber writes every finite value so that it reads back equal
 // (the fuzzer holds it to that), so the text need not be written here.
-double CellNumber(std::string_view cell, std::string_view column, std::size_t line) {
-    const forecast::NumberPrefix number = forecast::ReadNumberPrefix(cell);
-    if (number.end == 0 || !forecast::IsBlank(cell.substr(number.end))) {
+double CellValue(std::string_view cell, std::string_view column, std::size_t line) {
+    const CellNumber number = ReadCellNumber(cell);
+    if (number.fault == CellNumber::Fault::kNotANumber) {
         throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is not a number alone");
     }
-    if (!number.value) throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is too large");
-    return *number.value;
+    if (number.fault == CellNumber::Fault::kTooLarge) {
+        throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is too large");
+    }
+    return number.value;
+}
+
+// A line that exports put under the rows: a note (※, #, 注).
+bool IsNote(std::string_view text) {
+    while (text.starts_with(' ') || text.starts_with('\t')) text.remove_prefix(1);
+    return text.starts_with("※") || text.starts_with("#") || text.starts_with("注");
 }
 
 // Files come newest first or oldest first; only others need a real sort,
@@ -265,6 +194,12 @@ std::size_t BlankAt(std::string_view text, std::size_t at, bool backwards) {
     return 0;
 }
 
+std::string_view WithoutBlanks(std::string_view text) {
+    while (std::size_t blank = BlankAt(text, 0, false)) text.remove_prefix(blank);
+    while (std::size_t blank = BlankAt(text, text.size(), true)) text.remove_suffix(blank);
+    return text;
+}
+
 // A code as one stock has it: without the blanks around it, and with
 // full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
 // Rewritten codes live in `buffer`.
@@ -272,8 +207,7 @@ std::string_view StockCode(std::string_view code, std::string& buffer) {
     // Most codes are plain letters and digits: nothing to trim or rewrite.
     const auto plain = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (!code.empty() && plain(code.front()) && plain(code.back()) && IsAscii(code)) return code;
-    while (std::size_t blank = BlankAt(code, 0, false)) code.remove_prefix(blank);
-    while (std::size_t blank = BlankAt(code, code.size(), true)) code.remove_suffix(blank);
+    code = WithoutBlanks(code);
     if (IsAscii(code)) return code;
     buffer.clear();
     for (std::size_t at = 0; at < code.size(); ++at) {
@@ -322,6 +256,11 @@ struct PriceFileReader::State {
     enum class Decoding { kAscii, kAmbiguous, kUtf8, kShiftJis } decoding = Decoding::kAscii;
     std::optional<ShiftJisDecoder> shift_jis;
     std::string decoded;
+    // UTF-16 is known by its byte-order mark, in the first two bytes.
+    enum class ByteOrder { kUnknown, kNone, kUtf16 } byte_order = ByteOrder::kUnknown;
+    std::string start;  // the first bytes, until they tell
+    std::optional<Utf16Decoder> utf16;
+    std::string utf16_text;  // a chunk as UTF-8
     Keep keep = Keep::kDays;
     std::optional<Reading> again;  // how the file must be read anew
 
@@ -348,6 +287,7 @@ struct PriceFileReader::State {
     struct StockSoFar {
         std::optional<std::string> code;
         TradingDays days;
+        std::string name;
         Backtest* backtest = nullptr;
     };
     std::vector<StockSoFar> stocks;
@@ -356,6 +296,7 @@ struct PriceFileReader::State {
     std::string last_date_cell;  // the last row's date, and what it read as
     std::optional<int> last_date;
     std::string code_buffer;
+    std::optional<PriceFileError> footer;  // the first line that may be a footer, as the fault it is if not
 
     bool quoted() const { return quote == Quote::kQuoted; }
     void ScanQuotes(std::string_view segment);
@@ -369,6 +310,8 @@ struct PriceFileReader::State {
     }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
+    bool FeedText(std::string_view bytes);
+    PriceFileError BrokenUtf16() const { return PriceFileError(line, "the UTF-16 text has half a character"); }
     PriceFileError UnclosedQuote() const {
         return PriceFileError(quote_line, "a quote opens on this line and is never closed");
     }
@@ -382,6 +325,31 @@ PriceFileReader::~PriceFileReader() = default;
 
 bool PriceFileReader::Feed(std::string_view bytes) {
     State& s = *state_;
+    if (s.byte_order == State::ByteOrder::kUnknown) {
+        const std::size_t taken = std::min(bytes.size(), 2 - s.start.size());
+        s.start.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        if (s.start.size() < 2) return true;
+        if (s.start == "\xFF\xFE" || s.start == "\xFE\xFF") {
+            s.byte_order = State::ByteOrder::kUtf16;
+            s.utf16.emplace(s.start == "\xFE\xFF");
+        } else {
+            s.byte_order = State::ByteOrder::kNone;
+            if (!s.FeedText(s.start)) return false;
+        }
+    }
+    if (!s.utf16) return s.FeedText(bytes);
+    s.utf16_text.clear();
+    const bool whole = s.utf16->Decode(bytes, s.utf16_text);
+    // The lines before a broken character are read first, so that its
+    // line is the same whatever the chunks.
+    if (!s.FeedText(s.utf16_text)) return false;
+    if (!whole) throw s.BrokenUtf16();
+    return true;
+}
+
+bool PriceFileReader::State::FeedText(std::string_view bytes) {
+    State& s = *this;
     s.ascii_chunk = IsAscii(bytes);
     while (!bytes.empty() && !s.again) {
         const auto* newline = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
@@ -420,12 +388,14 @@ PriceFileReader::Reading PriceFileReader::ReadAgainAs() const { return state_->a
 
 std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     State& s = *state_;
+    if (s.byte_order == State::ByteOrder::kUnknown && !s.FeedText(s.start)) return std::nullopt;
+    if (s.utf16 && !s.utf16->whole()) throw s.BrokenUtf16();
     if (!s.pending.empty() || s.quoted()) s.Record(s.pending, s.quoted());
     if (!s.columns) {
         throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
     }
     if (s.again) return std::nullopt;
-    if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena)});
+    if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}});
     std::vector<Stock> stocks;
     stocks.reserve(s.stocks.size());
     for (State::StockSoFar& stock : s.stocks) stocks.push_back(s.Finish(stock));
@@ -434,7 +404,7 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
 
 // The stock's report from its days, counted or kept.
 Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
-    Stock stock{std::move(so_far.code), std::move(so_far.days), {}, std::nullopt};
+    Stock stock{std::move(so_far.code), std::move(so_far.name), std::move(so_far.days), {}, std::nullopt};
     const Backtest* counted = stock.days.empty() ? so_far.backtest : nullptr;
     const bool any_day = counted != nullptr || !stock.days.empty();
     try {
@@ -497,7 +467,10 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
         return;
     }
     try {
+        const bool footer_before = footer.has_value();
         Row(*text);
+        // A quote left open to the end took the lines after it: no footer.
+        if (unclosed_quote && footer && !footer_before) throw UnclosedQuote();
     } catch (const PriceFileError&) {
         if (unclosed_quote) throw UnclosedQuote();
         throw;
@@ -533,21 +506,29 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
     return record;
 }
 
+// Lines under the last row that are short or notes are a footer, and are
+// dropped; among the rows, the first of them is a fault.
 void PriceFileReader::State::Row(std::string_view text) {
     if (Trimmed(text).empty()) return;
-    const auto needed =
-        static_cast<std::size_t>(std::max({columns->date, columns->close, columns->volume, columns->code, 0}));
-    const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, needed + 1);
+    const std::size_t needed = columns->needed();
+    const std::size_t most = std::max(needed, static_cast<std::size_t>(std::max(columns->name, 0))) + 1;
+    const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, most);
+    const bool note = IsNote(text);
+    if (note || fields.size() <= needed) {
+        if (!footer) {
+            footer = note ? PriceFileError(record_line, "a note (※, #, 注) comes before more rows")
+                          : PriceFileError(record_line, "the row has " + std::to_string(fields.size()) +
+                                                            " fields, too few for the header's columns");
+        }
+        return;
+    }
+    if (footer) throw *footer;
     if (columns->date == kNone) {
         if (!ReadDate(fields[0])) {
             throw PriceFileError(header_line, "no date column (Date, 日付, 日付け, 年月日), and the first "
                                               "column does not hold dates");
         }
         columns->date = 0;
-    }
-    if (fields.size() <= needed) {
-        throw PriceFileError(record_line, "the row has " + std::to_string(fields.size()) +
-                                              " fields, too few for the header's columns");
     }
     const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
     // A market's rows come a day at a time: the date is mostly the last one.
@@ -558,15 +539,19 @@ void PriceFileReader::State::Row(std::string_view text) {
     }
     const std::optional<int> date = last_date;
     const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
-    if (Trimmed(close).empty() || Trimmed(close) == "-") return;  // a day without trade
+    if (IsNoTrade(close)) return;
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
-    const double close_value = CellNumber(close, "close", record_line);
-    const double volume_value = CellNumber(volume, "volume", record_line);
+    const double close_value = CellValue(close, "close", record_line);
+    const double volume_value = CellValue(volume, "volume", record_line);
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw PriceFileError(record_line, "the file has too many lines");
     }
     const std::string_view code = columns->code == kNone ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
-    AddDay(StockOf(code), {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
+    const std::size_t stock = StockOf(code);
+    if (columns->name != kNone && stocks[stock].name.empty() && static_cast<std::size_t>(columns->name) < fields.size()) {
+        stocks[stock].name = WithoutBlanks(fields[static_cast<std::size_t>(columns->name)]);
+    }
+    AddDay(stock, {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
 }
 
 // A stock whose rows leave date order can still be sorted while every day
@@ -594,7 +579,7 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
 std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     if (columns->code == kNone) {
         if (stocks.empty()) {
-            stocks.push_back({std::nullopt, TradingDays(arena)});
+            stocks.push_back({std::nullopt, TradingDays(arena), {}});
         }
         return 0;
     }
@@ -613,7 +598,7 @@ std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     auto at = stock_of_code.find(code);
     if (at == stock_of_code.end()) {
         at = stock_of_code.emplace(std::string(code), stocks.size()).first;
-        stocks.push_back({std::string(code), TradingDays(arena)});
+        stocks.push_back({std::string(code), TradingDays(arena), {}});
     }
     last_stock = at->second;
     return last_stock;

@@ -63,6 +63,7 @@ void SetReport(json& out, const Report& report) {
     } else {
         out.erase("latest");
     }
+    out["conclusion"] = ConclusionKey(ConclusionOf(report));
 }
 
 json Code(const std::optional<std::string>& code) { return code ? json(*code) : json(nullptr); }
@@ -87,10 +88,23 @@ std::string ReportLines(const NamedReport& named) {
     return out + FormatReport(named.report);
 }
 
-std::string ChanceLine(const ChanceCount& count) {
+std::string Expected(const ChanceCount& count) {
     char expected[32];
     std::snprintf(expected, sizeof expected, "%.1f", count.expected());
-    return "偶然5%未満\t" + std::to_string(count.below) + '\t' + std::to_string(count.of) + '\t' + expected + '\n';
+    return expected;
+}
+
+// The pooled report, how many passed 5 % against how many luck alone
+// passes, and what it all comes to.
+std::string PooledLines(const Report& pooled, const ChanceCount& count) {
+    std::string out = "合計\n" + FormatFigures(pooled);
+    out += "偶然5%未満\t" + std::to_string(count.below) + '\t' + std::to_string(count.of) + '\t' + Expected(count) + '\n';
+    out += "見立て\t" + std::string(ConclusionSentence(ConclusionOf(pooled)));
+    if (count.of > 1) {
+        out += "。" + std::to_string(count.of) + "銘柄を試したので、偶然だけでも" + Expected(count) +
+               "銘柄ほどは偶然5%未満になります";
+    }
+    return out + '\n';
 }
 
 }  // namespace
@@ -153,7 +167,7 @@ void ReportWriter::AddFault(const NamedFault& fault) {
 void ReportWriter::Finish() {
     if (format_ == Format::kText) {
         if (first_) out_(first_->code ? ReportLines(*first_) : FormatReport(first_->report));
-        if (reports_ > 1) out_("合計\n" + FormatReport(pooled_) + ChanceLine(count_));
+        if (reports_ > 1) out_(PooledLines(pooled_, count_));
         return;
     }
     std::string out = reports_ == 0 ? "{\n  \"reports\": []" : "\n  ]";

@@ -209,7 +209,39 @@ std::pair<double, double> WilsonInterval(int hits, int called) {
     return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
+Conclusion ConclusionOf(const Report& report) {
+    if (report.called < 30) return Conclusion::kTooFew;
+    const double p = BlindHitRatio(report.called_up, report.rose, report.called);
+    const double ratio = static_cast<double>(report.hits) / report.called;
+    const bool beats_always_up = report.hits > report.rose;
+    const bool beats_like_today =
+        report.moved == 0 || ratio > static_cast<double>(report.moved_alike) / report.moved;
+    if (BlindChance(report) < 0.05 && beats_always_up && beats_like_today) return Conclusion::kBetter;
+    // At most as well: one less the chance of doing better.
+    if (1.0 - ChanceOfAtLeast(report.hits + 1, report.called, p) < 0.05) return Conclusion::kWorse;
+    return Conclusion::kLikeChance;
+}
+
+std::string_view ConclusionKey(Conclusion conclusion) {
+    static constexpr std::string_view kKeys[] = {"too_few", "better", "worse", "like_chance"};
+    return kKeys[static_cast<std::size_t>(conclusion)];
+}
+
+std::string_view ConclusionSentence(Conclusion conclusion) {
+    static constexpr std::string_view kSentences[] = {
+        "判定が30回に満たず、まだ何とも言えません",
+        "当てずっぽうの予想ではまず出ないほどよく当たり、常に上げとも前日と同じ向きとも比べて当たっています",
+        "当てずっぽうの予想よりはっきり外れています",
+        "当てずっぽうの予想と区別できません",
+    };
+    return kSentences[static_cast<std::size_t>(conclusion)];
+}
+
 std::string FormatReport(const Report& report) {
+    return FormatFigures(report) + "見立て\t" + std::string(ConclusionSentence(ConclusionOf(report))) + '\n';
+}
+
+std::string FormatFigures(const Report& report) {
     std::string out = "判定\t回数\t上昇\t下落\t変わらず\n";
     for (std::int32_t score = -2; score <= 2; ++score) {
         const VerdictCounts& counts = report.by_score[static_cast<std::size_t>(score + 2)];

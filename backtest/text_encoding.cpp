@@ -26,6 +26,55 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+namespace {
+
+void AppendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool Utf16Decoder::Decode(std::string_view bytes, std::string& out) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (!odd_byte_) {
+            odd_byte_ = static_cast<unsigned char>(bytes[at++]);
+            continue;
+        }
+        const auto second = static_cast<unsigned char>(bytes[at++]);
+        const auto unit = static_cast<char16_t>(big_endian_ ? (*odd_byte_ << 8) | second : (second << 8) | *odd_byte_);
+        odd_byte_.reset();
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high_ != 0) {
+            if (!low) return false;
+            AppendUtf8(0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (unit - 0xDC00), out);
+            high_ = 0;
+        } else if (high) {
+            high_ = unit;
+        } else if (low) {
+            return false;
+        } else {
+            AppendUtf8(unit, out);
+        }
+    }
+    return true;
+}
+
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;

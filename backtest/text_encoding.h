@@ -5,6 +5,7 @@
 // can be split into lines before it is decoded.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,24 @@ bool IsUtf8(std::string_view text);
 // The length of the well-formed UTF-8 character that starts at `at`, or 0
 // when none starts there.
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+
+// UTF-16 to UTF-8 as it arrives, in pieces of any size, as spreadsheets
+// save "Unicode text" (the byte-order mark already taken off).
+class Utf16Decoder {
+public:
+    explicit Utf16Decoder(bool big_endian) : big_endian_(big_endian) {}
+
+    // Appends the UTF-8 of `bytes` to `out`; false at a surrogate without
+    // its other half, with what came before it appended.
+    [[nodiscard]] bool Decode(std::string_view bytes, std::string& out);
+    // Whether the text ended between two characters.
+    bool whole() const { return !odd_byte_ && high_ == 0; }
+
+private:
+    bool big_endian_;
+    std::optional<unsigned char> odd_byte_;  // the first byte of a unit cut by the piece's end
+    char16_t high_ = 0;  // a high surrogate, waiting for its low half
+};
 
 // Code page 932 to UTF-8, through the system's converter.
 class ShiftJisDecoder {

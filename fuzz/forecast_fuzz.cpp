@@ -167,7 +167,7 @@ bool WellFormedXml(const std::string& document) {
 void CheckReportLines(const std::string& text) {
     static constexpr std::string_view kLabels[] = {"判定\t", "明日は", "期間\t", "的中\t", "的中の幅\t", "常に上げ\t",
                                                    "前日と同じ向き\t", "偶然\t", "値動き\t", "最新の予想\t",
-                                                   "ファイル\t", "合計\n", "偶然5%未満\t"};
+                                                   "ファイル\t", "合計\n", "偶然5%未満\t", "見立て\t"};
     Require(text.empty() || text.back() == '\n');
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);

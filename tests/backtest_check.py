@@ -79,6 +79,41 @@ def chance(f):
         return float(sum(math.comb(n, k) * p ** k * (1 - p) ** (n - k) for k in range(h, n + 1)))
 
 
+def at_most(f):
+    """P(X <= hits), as chance() has P(X >= hits)."""
+    n, h = f["called"], f["hits"]
+    q, r = f["up_calls"] / n, f["rose"] / n
+    p = decimal.Decimal(q * r + (1 - q) * (1 - r))
+    with decimal.localcontext(decimal.Context(prec=60)):
+        return float(sum(math.comb(n, k) * p ** k * (1 - p) ** (n - k) for k in range(0, h + 1)))
+
+
+SENTENCES = {"too_few": "判定が30回に満たず、まだ何とも言えません",
+             "better": "当てずっぽうの予想ではまず出ないほどよく当たり、常に上げとも前日と同じ向きとも比べて当たっています",
+             "worse": "当てずっぽうの予想よりはっきり外れています",
+             "like_chance": "当てずっぽうの予想と区別できません"}
+
+
+def conclusion(f):
+    if f["called"] < 30:
+        return "too_few"
+    beats_like_today = f["moved"] == 0 or f["hits"] / f["called"] > f["alike"] / f["moved"]
+    if chance(f) < 0.05 and f["hits"] > f["rose"] and beats_like_today:
+        return "better"
+    return "worse" if at_most(f) < 0.05 else "like_chance"
+
+
+def pooled_text(p, each):
+    """合計, its figures, the count of reports below 5 %, and what it comes to."""
+    tried = [f for f in each if f["called"] > 0]
+    below = sum(chance(f) < 0.05 for f in tried)
+    out = "合計\n" + text(p, ending=False) + f"偶然5%未満\t{below}\t{len(tried)}\t{0.05 * len(tried):.1f}\n"
+    out += "見立て\t" + SENTENCES[conclusion(p)]
+    if len(tried) > 1:
+        out += f"。{len(tried)}銘柄を試したので、偶然だけでも{0.05 * len(tried):.1f}銘柄ほどは偶然5%未満になります"
+    return out + "\n"
+
+
 def wilson(h, n):
     z, p = 1.96, h / n
     centre = (p + z * z / (2 * n)) / (1 + z * z / n)
@@ -86,7 +121,7 @@ def wilson(h, n):
     return max(0, centre - half), min(1, centre + half)
 
 
-def text(f):
+def text(f, ending=True):
     pct = lambda part, whole: f"{100 * part / whole:.1f}%" if whole else "-"
     lines = ["判定\t回数\t上昇\t下落\t変わらず"]
     lines += [VERDICTS[i] + "".join(f"\t{n}" for n in f["counts"][i]) for i in range(5)]
@@ -101,6 +136,8 @@ def text(f):
               "値動き" + "".join(f"\t{100 * s / n:.2f}%" for s, n in f["moves"])]
     if "latest" in f:
         lines.append(f"最新の予想\t{f['last']}\t{f['latest']}")
+    if ending:
+        lines.append("見立て\t" + SENTENCES[conclusion(f)])
     return "\n".join(lines) + "\n"
 
 
@@ -170,7 +207,7 @@ def check_many(program, folder):
     each = [figures(days) for days in walks]
     below = sum(chance(f) < 0.05 for f in each)
     want = "".join(f"ファイル\t{path}\n" + text(f) for path, f in zip(paths, each))
-    want += "合計\n" + text(pooled(each)) + f"偶然5%未満\t{below}\t{len(each)}\t{0.05 * len(each):.1f}\n"
+    want += pooled_text(pooled(each), each)
     check(result.stdout.decode() == want, (result.stdout.decode(), want))
 
     document = json.loads(run(program, "--backtest", "--json", *paths, broken).stdout)
@@ -188,6 +225,7 @@ def check_many(program, folder):
         check(math.isclose(report["mean_move_after_no_change"], f["moves"][0][0] / f["moves"][0][1]), "moves")
         check(report["latest"] == {"date": f["last"], "verdict": f["latest"]}, report["latest"])
         check([v["days"] for v in report["verdicts"]] == [c[0] for c in f["counts"]], "verdict days")
+        check(report["conclusion"] == conclusion(f), (report["conclusion"], conclusion(f)))
     p = pooled(each)
     check((document["pooled"]["hits"], document["pooled"]["called"]) == (p["hits"], p["called"]), "pooled")
     check("latest" not in document["pooled"], "a pooled latest verdict")
@@ -215,8 +253,7 @@ def check_codes(program, folder):
     order = [code for code in dict.fromkeys(code for _, code, _, _ in rows) if code != "9984"]  # as they first come
     each = [figures(stocks[code]) for code in order]
     want = "".join(f"ファイル\t{market}\t{code}\n" + text(f) for code, f in zip(order, each))
-    below = sum(chance(f) < 0.05 for f in each)
-    want += "合計\n" + text(pooled(each)) + f"偶然5%未満\t{below}\t2\t0.1\n"
+    want += pooled_text(pooled(each), each)
     check(result.stdout.decode() == want, (result.stdout.decode(), want))
 
 

@@ -20,7 +20,7 @@ from xml.etree import ElementTree
 FORECAST = sys.argv[1]
 failures = []
 LABELS = ("判定", "明日は", "期間", "的中", "常に上げ", "前日と同じ向き", "偶然", "値動き", "最新の予想", "ファイル",
-          "合計", "偶然5%未満")
+          "合計", "偶然5%未満", "見立て")
 
 
 def check(condition, message):

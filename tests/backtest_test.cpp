@@ -150,16 +150,22 @@ TEST(ReadPriceFile, EveryFaultNamesItsLine) {
         // order; the message still names the date's first two lines.
         {head + "2024-01-09,1,1\n2024-01-04,1,1\n2024-01-11,1,1\n2024-01-09,2,2\n2024-01-05,1,1\n2024-01-09,3,3\n",
          5, "the date of line 2 comes again"},
-        {head + good + "2024-01-11,12円,5\n", 6, "the close \"12円\" is not a number alone"},
-        {head + good + "2024-01-11,5,1.2M\n", 6, "the volume \"1.2M\" is not a number alone"},
-        {head + good + "2024-01-11,5,3.4万\n", 6, "the volume \"3.4万\" is not a number alone"},
+        {head + good + "2024-01-11,12ドル,5\n", 6, "the close \"12ドル\" is not a number alone"},
+        {head + good + "2024-01-11,5,1.2MM\n", 6, "the volume \"1.2MM\" is not a number alone"},
+        {head + good + "2024-01-11,5,株3\n", 6, "the volume \"株3\" is not a number alone"},
+        {head + good + "2024-01-11,5,万\n", 6, "the volume \"万\" is not a number alone"},
+        {head + good + "2024-01-11,1e305万,5\n", 6, "the close \"1e305万\" is too large"},
         {head + good + "2024-01-11,abc,5\n", 6, "the close \"abc\" is not a number alone"},
         {head + good + "2024-01-11,5,\n", 6, "the volume \"\" is not a number alone"},
         {head + good + "2024-01-11,1e400,5\n", 6, "the close \"1e400\" is too large"},
-        {head + good + "2024-01-11,5\n", 6, "the row has 2 fields, too few for the header's columns"},
+        // A short row or a note is a footer only where no row follows it.
+        {head + good + "2024-01-11,5\n2024-01-12,5,5\n", 6, "the row has 2 fields, too few for the header's columns"},
+        {head + good + "※ note,,\n\n2024-01-12,5,5\n", 6, "a note (※, #, 注) comes before more rows"},
         {head + "2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,-,3\n2024-01-10,4,4\n", 0,
          "3 trading days; a backtest needs at least 4"},
-        {"\xff\xfe\x00\x00", 1, "the file is neither UTF-8 nor Shift_JIS"},
+        {"\xff\xff\x00\x00", 1, "the file is neither UTF-8 nor Shift_JIS"},
+        {"\xff\xfe" + std::string("D\0\x00\xDC", 4), 1, "the UTF-16 text has half a character"},
+        {"\xfe\xff" + std::string("\0D\0", 3), 1, "the UTF-16 text has half a character"},
         {head + good + "2024-01-11,5,\xff\xfe\n", 6, "the file is neither UTF-8 nor Shift_JIS"},
     };
     for (const auto& [file, line, message] : cases) {
@@ -217,7 +223,7 @@ TEST(ReadPriceFile, HostileInputIsBoundedAndShownInOneShortLine) {
          "0: no header line in the first 100 names a close column (Close, 終値) and a volume column (Volume, 出来高)"},
         {head + good + "2024-01-11,\"1\n\t\x01\x7f\xc2\x85\",5\n",
          "6: the close \"1\\n\\t\\x01\\x7f\\u0085\" is not a number alone"},
-        {head + good + "2024-01-11,5," + std::string(60, '9') + "万\n",
+        {head + good + "2024-01-11,5," + std::string(60, '9') + "x\n",
          "6: the volume \"" + std::string(40, '9') + "…\" is not a number alone"},
     };
     for (const auto& [file, fault] : cases) {
@@ -607,7 +613,7 @@ TEST(FormatReports, OneReportLineIsOneLine) {
     };
     const std::string text = backtest::FormatReports(reports);
     const std::vector<std::string> labels = {"判定", "明日は", "期間", "的中", "常に上げ", "前日と同じ向き", "偶然",
-                                             "値動き", "最新の予想", "ファイル", "合計", "偶然5%未満"};
+                                             "値動き", "最新の予想", "ファイル", "合計", "偶然5%未満", "見立て"};
     std::size_t files = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);

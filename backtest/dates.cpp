@@ -1,0 +1,153 @@
+#include "dates.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace backtest {
+namespace {
+
+// Reads `least` to `most` digits; returns the position after them.
+std::optional<std::size_t> Digits(std::string_view text, std::size_t pos, std::size_t least, std::size_t most,
+                                  int& value) {
+    value = 0;
+    std::size_t count = 0;
+    while (pos < text.size() && count < most && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos++] - '0');
+        ++count;
+    }
+    if (count < least) return std::nullopt;
+    return pos;
+}
+
+std::optional<std::size_t> Literal(std::string_view text, std::optional<std::size_t> pos, std::string_view what) {
+    if (!pos || text.substr(*pos, what.size()) != what) return std::nullopt;
+    return *pos + what.size();
+}
+
+bool ValidDate(int year, int month, int day) {
+    static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDays[static_cast<std::size_t>(month - 1)]) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return !(month == 2 && day == 29 && !leap);
+}
+
+std::optional<int> DateOf(int year, int month, int day) {
+    if (!ValidDate(year, month, day)) return std::nullopt;
+    return year * 10000 + month * 100 + day;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The English month that `text` names from `pos` on, whole or in its first
+// three letters; its number, and where the name ends.
+std::optional<std::pair<int, std::size_t>> EnglishMonth(std::string_view text, std::size_t pos) {
+    static constexpr std::array<std::string_view, 12> kMonths = {
+        "january", "february", "march", "april", "may", "june",
+        "july", "august", "september", "october", "november", "december"};
+    std::size_t end = pos;
+    while (end < text.size() && Lower(text[end]) >= 'a' && Lower(text[end]) <= 'z') ++end;
+    std::string name(text.substr(pos, end - pos));
+    for (char& c : name) c = Lower(c);
+    for (std::size_t month = 0; month < kMonths.size(); ++month) {
+        if (name == kMonths[month] || (name.size() == 3 && kMonths[month].starts_with(name))) {
+            return std::pair{static_cast<int>(month) + 1, end};
+        }
+    }
+    return std::nullopt;
+}
+
+// D-Mon-YY or D-Mon-YYYY, as older quote sites wrote them.
+std::optional<int> ReadDayMonthYear(std::string_view text) {
+    int day = 0, year = 0;
+    const auto pos = Literal(text, Digits(text, 0, 1, 2, day), "-");
+    if (!pos) return std::nullopt;
+    const auto month = EnglishMonth(text, *pos);
+    if (!month || month->second != *pos + 3) return std::nullopt;
+    const auto year_at = Literal(text, month->second, "-");
+    const auto end = year_at ? Digits(text, *year_at, 2, 4, year) : std::nullopt;
+    if (!end || *end != text.size() || *end - *year_at == 3) return std::nullopt;
+    if (*end - *year_at == 2) year += year < 69 ? 2000 : 1900;  // as POSIX %y reads them
+    return DateOf(year, month->first, day);
+}
+
+// Mon D, YYYY, as American sites write them.
+std::optional<int> ReadMonthDayYear(std::string_view text) {
+    const auto month = EnglishMonth(text, 0);
+    if (!month) return std::nullopt;
+    int day = 0, year = 0;
+    auto pos = Literal(text, month->second, " ");
+    if (pos) pos = Digits(text, *pos, 1, 2, day);
+    if (pos && text.substr(*pos, 1) == ",") ++*pos;
+    pos = Literal(text, pos, " ");
+    if (pos) pos = Digits(text, *pos, 4, 4, year);
+    if (!pos || *pos != text.size()) return std::nullopt;
+    return DateOf(year, month->first, day);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    for (;;) {
+        if (text.starts_with(' ') || text.starts_with('\t') || text.starts_with('\r')) {
+            text.remove_prefix(1);
+        } else if (text.starts_with("\u3000")) {
+            text.remove_prefix(3);
+        } else if (text.ends_with(' ') || text.ends_with('\t') || text.ends_with('\r')) {
+            text.remove_suffix(1);
+        } else if (text.ends_with("\u3000")) {
+            text.remove_suffix(3);
+        } else {
+            return text;
+        }
+    }
+}
+
+// The text without a weekday in brackets at its end: (月), （月）, (Mon).
+std::string_view WithoutWeekday(std::string_view text) {
+    static constexpr std::array<std::string_view, 14> kWeekdays = {
+        "月", "火", "水", "木", "金", "土", "日", "mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    for (const auto& [open, close] : {std::pair{"(", ")"}, std::pair{"（", "）"}}) {
+        const std::string_view opening(open), closing(close);
+        if (!text.ends_with(closing)) continue;
+        const std::size_t at = text.rfind(opening);
+        if (at == std::string_view::npos) continue;
+        std::string weekday(text.substr(at + opening.size(), text.size() - closing.size() - at - opening.size()));
+        for (char& c : weekday) c = Lower(c);
+        for (const std::string_view known : kWeekdays) {
+            if (weekday == known) return Trimmed(text.substr(0, at));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> ReadDate(std::string_view text) {
+    // YYYY-MM-DD, as most exports write it, without trying every form.
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) &&
+        digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto at = [&](std::size_t i) { return text[i] - '0'; };
+        return DateOf(at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3), at(5) * 10 + at(6), at(8) * 10 + at(9));
+    }
+    text = WithoutWeekday(Trimmed(text));
+    struct Form {
+        std::string_view after_year, after_month, after_day;
+        std::size_t least, most;
+    };
+    static constexpr Form kForms[] = {
+        {"-", "-", "", 2, 2}, {"/", "/", "", 1, 2}, {"年", "月", "日", 1, 2}, {"", "", "", 2, 2}};
+    for (const Form& form : kForms) {
+        int year = 0, month = 0, day = 0;
+        auto pos = Digits(text, 0, 4, 4, year);
+        pos = Literal(text, pos, form.after_year);
+        if (pos) pos = Digits(text, *pos, form.least, form.most, month);
+        pos = Literal(text, pos, form.after_month);
+        if (pos) pos = Digits(text, *pos, form.least, form.most, day);
+        pos = Literal(text, pos, form.after_day);
+        if (pos && *pos == text.size() && ValidDate(year, month, day)) return year * 10000 + month * 100 + day;
+    }
+    if (const std::optional<int> date = ReadDayMonthYear(text)) return date;
+    return ReadMonthDayYear(text);
+}
+
+}  // namespace backtest

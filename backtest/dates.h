@@ -1,0 +1,20 @@
+#pragma once
+
+// The dates of price files, as brokers, quote sites and spreadsheets write
+// them.
+
+#include <optional>
+#include <string_view>
+
+namespace backtest {
+
+// A date as YYYYMMDD, from YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD,
+// D-Mon-YY, D-Mon-YYYY or Mon D, YYYY (English month names, whole or cut to
+// three letters, in any case; two-digit years 69 to 99 are 19xx, 00 to 68
+// 20xx), with blanks around it, and each may end in a weekday in brackets:
+// "2024/12/30(月)", "2024年12月30日 (月)", "2024-12-30（Mon）". The weekday
+// is not checked against the date. None for anything else, or a day that no
+// calendar has.
+std::optional<int> ReadDate(std::string_view text);
+
+}  // namespace backtest
