@@ -11,6 +11,7 @@
 #include "chart.h"
 #include "console.h"
 #include "files.h"
+#include "joined_stocks.h"
 #include "reports.h"
 #include "shown_text.h"
 
@@ -43,6 +44,8 @@ std::string FaultLine(const NamedFault& fault) {
 class Run {
 public:
     explicit Run(const BacktestOptions& options) : options_(options) {
+        // Several files are joined by code: a market one file a day.
+        if (options.files.size() > 1) joined_.emplace();
         if (options.chart != "-") {
             writer_.emplace(options.json ? backtest::ReportWriter::Format::kJson : backtest::ReportWriter::Format::kText,
                             WriteOrThrow);
@@ -59,6 +62,10 @@ public:
                                                                                std::fclose);
         try {
             std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping());
+            if (joined_) {
+                joined_->Add(file, std::move(stocks));
+                return;
+            }
             // Reserved, so that a market's reports are not held twice as the vector grows.
             if (options_.chart && chart_reports_.size() + stocks.size() > chart_reports_.capacity()) {
                 chart_reports_.reserve(std::max(chart_reports_.size() + stocks.size(), 2 * chart_reports_.capacity()));
@@ -74,6 +81,15 @@ public:
 
     // The pooled report and the JSON's end, then the picture.
     int Finish() {
+        if (joined_) {
+            for (backtest::JoinedStocks::Joined& joined : joined_->Finish()) {
+                if (joined.fault) {
+                    Fault(*joined.fault);
+                } else {
+                    Add(joined.file, joined.stock);
+                }
+            }
+        }
         if (writer_) writer_->Finish();
         if (!FlushStandardOutput()) return 3;
         if (options_.chart && !chart_reports_.empty() && !WriteChart()) failed_ = true;
@@ -83,7 +99,9 @@ public:
 private:
     // Only the picture of a single stock needs its days.
     backtest::PriceFileReader::Keep Keeping() const {
-        return options_.chart ? backtest::PriceFileReader::Keep::kDays : backtest::PriceFileReader::Keep::kReportsOnly;
+        using Keep = backtest::PriceFileReader::Keep;
+        if (joined_) return Keep::kDaysToJoin;
+        return options_.chart ? Keep::kDays : Keep::kReportsOnly;
     }
 
     void Add(const std::string& file, backtest::Stock& stock) {
@@ -91,7 +109,7 @@ private:
             Fault({file, stock.code, stock.fault->line(), stock.fault->what()});
             return;
         }
-        NamedReport named{file, stock.code, std::move(stock.report)};
+        NamedReport named{file, stock.code, std::move(stock.report), stock.name};
         if (writer_) writer_->Add(named);
         if (!options_.chart) return;
         chart_reports_.push_back(std::move(named));
@@ -131,6 +149,7 @@ private:
 
     const BacktestOptions& options_;
     std::optional<backtest::ReportWriter> writer_;
+    std::optional<backtest::JoinedStocks> joined_;
     std::vector<NamedReport> chart_reports_;
     backtest::TradingDays first_days_;
     bool failed_ = false;

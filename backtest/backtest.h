@@ -130,6 +130,9 @@ struct Stock {
 // A vector of stocks that grows moves them, never copying their days.
 static_assert(std::is_nothrow_move_constructible_v<Stock>);
 
+// The fault of a stock with too few days for a backtest.
+PriceFileError TooFewDays(std::size_t days);
+
 // Reads a daily price file as it arrives, in chunks of any size, and keeps
 // only its trading days and their backtests; with Keep::kReportsOnly, only
 // the backtests, and the days of a stock whose rows do not come in date
@@ -163,7 +166,9 @@ static_assert(std::is_nothrow_move_constructible_v<Stock>);
 class PriceFileReader {
 public:
     enum class Text { kUtf8OrShiftJis, kShiftJis };
-    enum class Keep { kDays, kReportsOnly };
+    // kDaysToJoin: the days, sorted and each date once, but neither
+    // counted nor reported, to be joined with other files' days.
+    enum class Keep { kDays, kReportsOnly, kDaysToJoin };
     struct Reading {
         Text text = Text::kUtf8OrShiftJis;
         Keep keep = Keep::kDays;

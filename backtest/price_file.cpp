@@ -160,13 +160,9 @@ void SortByDate(TradingDays& days) {
     std::sort(days.begin(), days.end(), earlier);
 }
 
-PriceFileError TooFewDays(std::size_t days) {
-    return PriceFileError(0, std::to_string(days) + " trading days; a backtest needs at least 4");
-}
-
-// In date order, each date once, and enough of them. A date that comes
-// again names its first two lines, whatever order the sort left them in.
-void CheckDays(TradingDays& days) {
+// In date order, each date once. A date that comes again names its first
+// two lines, whatever order the sort left them in.
+void SortAndCheckDates(TradingDays& days) {
     SortByDate(days);
     for (std::size_t i = 1; i < days.size(); ++i) {
         if (days[i].date != days[i - 1].date) continue;
@@ -183,6 +179,11 @@ void CheckDays(TradingDays& days) {
         }
         throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
     }
+}
+
+// And enough of them.
+void CheckDays(TradingDays& days) {
+    SortAndCheckDates(days);
     if (days.size() < 4) throw TooFewDays(days.size());
 }
 
@@ -411,6 +412,8 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
         if (counted != nullptr) {
             if (counted->days() < 4) throw TooFewDays(counted->days());
             stock.report = counted->Finish();
+        } else if (keep == Keep::kDaysToJoin) {
+            SortAndCheckDates(stock.days);
         } else {
             CheckDays(stock.days);
             stock.report = RunBacktest(stock.days);
@@ -559,7 +562,7 @@ void PriceFileReader::State::Row(std::string_view text) {
 // is read again keeping the days.
 void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
     TradingDays& days = stocks[stock].days;
-    if (keep == Keep::kDays || !days.empty()) {
+    if (keep != Keep::kReportsOnly || !days.empty()) {
         days.push_back(day);
         return;
     }
@@ -636,7 +639,7 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
     PriceFileReader::Reading reading{PriceFileReader::Text::kUtf8OrShiftJis,
-                                     seekable ? keep : PriceFileReader::Keep::kDays};
+                                     seekable || keep != PriceFileReader::Keep::kReportsOnly ? keep : PriceFileReader::Keep::kDays};
     std::vector<char> buffer(1 << 16);
     for (int attempt = 0; attempt < kReadings; ++attempt) {
         PriceFileReader reader(reading);

@@ -84,8 +84,10 @@ std::string Dumped(const json& value, int depth) {
 }
 
 std::string ReportLines(const NamedReport& named) {
-    std::string out = "ファイル\t" + ShownTail(named.file) + (named.code ? '\t' + Shown(*named.code) : std::string()) + '\n';
-    return out + FormatReport(named.report);
+    std::string out = "ファイル\t" + ShownTail(named.file);
+    if (named.code || !named.name.empty()) out += '\t' + (named.code ? Shown(*named.code) : std::string());
+    if (!named.name.empty()) out += '\t' + Shown(named.name);
+    return out + '\n' + FormatReport(named.report);
 }
 
 std::string Expected(const ChanceCount& count) {
@@ -157,6 +159,7 @@ void ReportWriter::Write(const NamedReport& named) {
     SetReport(report, named.report);
     report["file"] = named.file;
     report["code"] = Code(named.code);
+    report["name"] = named.name.empty() ? json(nullptr) : json(named.name);
     out_(std::string(reports_ == 0 ? "{\n  \"reports\": [\n" : ",\n") + Dumped(report, 2));
 }
 
@@ -166,7 +169,7 @@ void ReportWriter::AddFault(const NamedFault& fault) {
 
 void ReportWriter::Finish() {
     if (format_ == Format::kText) {
-        if (first_) out_(first_->code ? ReportLines(*first_) : FormatReport(first_->report));
+        if (first_) out_(first_->code || !first_->name.empty() ? ReportLines(*first_) : FormatReport(first_->report));
         if (reports_ > 1) out_(PooledLines(pooled_, count_));
         return;
     }

@@ -19,6 +19,7 @@ struct NamedReport {
     std::string file;
     std::optional<std::string> code;  // none for a file without a code column
     Report report;
+    std::string name;  // the stock's, from a name column; empty without
 };
 
 // A file, or one stock of a file, that could not be backtested.
@@ -42,7 +43,8 @@ struct ChanceCount {
 ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports);
 
 // Text: one file without a code column gives its report alone, as it always
-// did. Else each report comes under 「ファイル	NAME[	CODE]」, and with more
+// did. Else each report comes under 「ファイル	NAME[	CODE]」, with the stock's
+// name as a fourth field when it has one (after an empty code without), and with more
 // than one the pooled report under 「合計」, then 「偶然5%未満	K	M	E」. Names
 // and codes are shown as Shown has them (a file name by its end), so that a
 // report line is always one line.

@@ -28,6 +28,10 @@ std::string Percent(double fraction) {
 
 }  // namespace
 
+PriceFileError TooFewDays(std::size_t days) {
+    return PriceFileError(0, std::to_string(days) + " trading days; a backtest needs at least 4");
+}
+
 std::string DateText(int date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);

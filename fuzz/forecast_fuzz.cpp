@@ -163,7 +163,7 @@ bool WellFormedXml(const std::string& document) {
 }
 
 // Every line of a text report begins with one of its labels, and a ファイル
-// line has a name and a code at the most, whatever they hold.
+// line has a file, a code and a name at the most, whatever they hold.
 void CheckReportLines(const std::string& text) {
     static constexpr std::string_view kLabels[] = {"判定\t", "明日は", "期間\t", "的中\t", "的中の幅\t", "常に上げ\t",
                                                    "前日と同じ向き\t", "偶然\t", "値動き\t", "最新の予想\t",
@@ -175,7 +175,7 @@ void CheckReportLines(const std::string& text) {
         at = end + 1;
         Require(std::any_of(std::begin(kLabels), std::end(kLabels), [&](auto label) { return line.starts_with(label); }));
         Require(line.find('\x1b') == std::string_view::npos && line.find('\r') == std::string_view::npos);
-        if (line.starts_with("ファイル\t")) Require(std::count(line.begin(), line.end(), '\t') <= 2);
+        if (line.starts_with("ファイル\t")) Require(std::count(line.begin(), line.end(), '\t') <= 3);
     }
 }
 
@@ -183,7 +183,7 @@ void CheckReportLines(const std::string& text) {
 void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
     std::vector<backtest::NamedReport> reports;
     for (const backtest::Stock& stock : stocks) {
-        if (!stock.fault) reports.push_back({std::string(file), stock.code, stock.report});
+        if (!stock.fault) reports.push_back({std::string(file), stock.code, stock.report, stock.name});
     }
     CheckReportLines(backtest::FormatReports(reports));
     const nlohmann::json document = nlohmann::json::parse(backtest::JsonReports(reports, {}));

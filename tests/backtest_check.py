@@ -7,6 +7,7 @@ file that fails among good ones, --json and the --chart pictures.
 usage: backtest_check.py YOTSUBANE_FORECAST PRICE_FILE"""
 
 import csv
+import datetime
 import decimal
 import json
 import math
@@ -257,6 +258,87 @@ def check_codes(program, folder):
     check(result.stdout.decode() == want, (result.stdout.decode(), want))
 
 
+WEEKDAYS = "月火水木金土日"
+
+
+def ymd(date):
+    return tuple(int(part) for part in date.split("-"))
+
+
+def check_exports(program, folder):
+    """Files written as brokers, quote sites and spreadsheets export them:
+    the reports are those of the days they hold, computed here."""
+    def expect(args, want):
+        result = run(program, "--backtest", *args)
+        check(result.returncode == 0 and result.stderr == b"", (args, result.stderr.decode()))
+        check(result.stdout.decode() == want, (args, result.stdout.decode(), want))
+
+    # A broker's Shift_JIS export, newest first, quoted, with a footer.
+    days = walk(21, 120)
+    broker = os.path.join(folder, "broker.csv")
+    with open(broker, "w", encoding="cp932", newline="\r\n") as file:
+        file.write('"コード","銘柄名","日付","始値","終値(円)","出来高(株)"\n')
+        for d, c, v in reversed(days):
+            y, m, dd = ymd(d)
+            file.write(f'"7203","トヨタ自動車","{y}/{m}/{dd}","{c:,.0f}","{c:,.0f}","{v:,.0f}"\n')
+        file.write("\n※株価は分割等を考慮していません。\n")
+    expect([broker], f"ファイル\t{broker}\t7203\tトヨタ自動車\n" + text(figures(days)))
+
+    # A quote site: units in the header and the cells, weekdays in the dates.
+    quote_site = os.path.join(folder, "quote_site.csv")
+    with open(quote_site, "w") as file:
+        file.write("日付,終値（円）,出来高（株）\n")
+        for d, c, v in days:
+            y, m, dd = ymd(d)
+            weekday = WEEKDAYS[datetime.date(y, m, dd).weekday()]
+            file.write(f'{y}年{m}月{dd}日({weekday}),"{c:,.0f}円",{v / 10000:g}万\n')
+    expect([quote_site], text(figures(days)))
+
+    # A spreadsheet's Unicode text: UTF-16 with its mark, tabs, US dates.
+    spreadsheet = os.path.join(folder, "spreadsheet.txt")
+    with open(spreadsheet, "w", encoding="utf-16", newline="\r\n") as file:
+        file.write("Date\tClose\tVolume\n")
+        for d, c, v in days:
+            y, m, dd = ymd(d)
+            file.write(f"{datetime.date(y, m, dd):%b} {dd}, {y}\t{c:g}\t{v / 1000:g}K\n")
+    expect([spreadsheet], text(figures(days)))
+
+    # An English export with a row of nulls for a holiday.
+    english = os.path.join(folder, "english.csv")
+    with open(english, "w") as file:
+        file.write("Date,Open,High,Low,Close*,Adj Close**,Volume\n")
+        for i, (d, c, v) in enumerate(days):
+            file.write(f"{d},{c:g},{c:g},{c:g},{c:g},{c / 2:g},{v:g}\n")
+            if i == 50:
+                file.write(f"{d[:8]}29,null,null,null,null,null,null\n")
+    expect([english], text(figures(days)))
+
+    # A market one file a day, with names: joined by code.
+    names = {"1301": "極洋", "7203": "トヨタ自動車", "6758": "ソニーグループ", "9984": "ソフトバンクグループ",
+             "8306": "三菱UFJ"}
+    market = {code: walk(30 + i, 40) for i, code in enumerate(names)}
+    daily = []
+    for day in range(40):
+        daily.append(os.path.join(folder, f"daily_{day:02d}.csv"))
+        with open(daily[-1], "w") as file:
+            file.write("Date,Code,Name,Close,Volume\n")
+            for code, stock in market.items():
+                d, c, v = stock[day]
+                file.write(f"{d},{code},{names[code]},{c:g},{v:g}\n")
+    each = [figures(market[code]) for code in names]
+    want = "".join(f"ファイル\t{daily[0]}\t{code}\t{names[code]}\n" + text(f) for code, f in zip(names, each))
+    expect(daily, want + pooled_text(pooled(each), each))
+    # Given out of order, they read alike; a day given twice names both places.
+    expect(daily[::-1], want.replace(daily[0], daily[-1]) + pooled_text(pooled(each), each))
+    twice = run(program, "--backtest", *daily, daily[3])
+    check(twice.returncode == 3 and twice.stdout == b"", twice)
+    check(twice.stderr.decode().splitlines()[0] ==
+          f"yotsubane-forecast: {daily[3]}:2: code 1301: the date of {daily[3]}:2 comes again", twice.stderr)
+
+    document = json.loads(run(program, "--backtest", "--json", *daily).stdout)
+    check([(r["code"], r["name"]) for r in document["reports"]] == list(names.items()), document["reports"])
+
+
 def check_stock_chart(program, path, folder):
     chart = os.path.join(folder, "stock.svg")
     result = run(program, "--backtest", "--chart", chart, path)
@@ -275,6 +357,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         check_many(program, folder)
         check_codes(program, folder)
+        check_exports(program, folder)
         check_stock_chart(program, path, folder)
     print("backtest: the counts, yardsticks, pooled reports, JSON and pictures agree with a computation of their own")
 

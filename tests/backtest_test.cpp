@@ -600,7 +600,7 @@ backtest::NamedReport SomeReport(const std::string& file, std::optional<std::str
     const backtest::TradingDays days = {{100, 1000, 20240101, 2}, {110, 2000, 20240102, 3},
                                         {120, 3000, 20240103, 4}, {110, 2000, 20240104, 5},
                                         {115, 1000, 20240105, 6}};
-    return {file, std::move(code), backtest::RunBacktest(days)};
+    return {file, std::move(code), backtest::RunBacktest(days), {}};
 }
 
 // Every line of a text report begins with one of its labels, and the
