@@ -84,6 +84,8 @@ struct Call {
     bool hit;
     bool rose;
     bool called_up;
+    bool moved;        // today's close moved from yesterday's
+    bool moved_alike;  // and tomorrow's moved the same way
 };
 
 // The backtest as the days come, one at a time in date order, holding only

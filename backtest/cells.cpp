@@ -77,10 +77,11 @@ int TakeMultiplier(std::string_view& rest) {
 double Shifted(double value, int power) {
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-    std::string shifted(text, written.ptr);
-    const std::size_t e = shifted.find('e');
-    const int exponent = std::stoi(shifted.substr(e + 1)) + power;
-    shifted.replace(e, std::string::npos, "e" + std::to_string(exponent));
+    const std::string_view shortest(text, static_cast<std::size_t>(written.ptr - text));
+    const std::size_t e = shortest.find('e');
+    int exponent = 0;
+    std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(), exponent);
+    const std::string shifted = std::string(shortest.substr(0, e)) + 'e' + std::to_string(exponent + power);
     double result = 0;
     const auto read = std::from_chars(shifted.data(), shifted.data() + shifted.size(), result);
     if (read.ec == std::errc::result_out_of_range) return HUGE_VAL;

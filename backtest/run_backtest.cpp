@@ -82,7 +82,8 @@ std::optional<Call> Backtest::Count(const TradingDay& tomorrow) {
         ++report_.moved;
         report_.moved_alike += (next > now) == (now > before);
     }
-    return Call{days_ - 1, last_[2].date, now, hit, next > now, score > 0};
+    return Call{days_ - 1, last_[2].date, now, hit, next > now, score > 0, now != before,
+                now != before && (next > now) == (now > before)};
 }
 
 std::span<const TradingDay> Backtest::last_days() const {

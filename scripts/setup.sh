@@ -15,8 +15,9 @@ packages=(
     pkg-config libxcb1-dev weston qt6-wayland
     # real daily prices for the backtest's test
     r-cran-timeseries
-    # and for its pictures (scripts/backtest-pictures.sh)
-    python-matplotlib-data
+    # and for its pictures (scripts/backtest-pictures.sh), which a real
+    # browser measures
+    python-matplotlib-data chromium
     # the Debian package: its dependencies, its checks, a clean system to try it in
     dpkg-dev lintian debootstrap
     # the Windows programs, cross-built and tested under Wine, in an English
