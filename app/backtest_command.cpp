@@ -188,16 +188,21 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
             files_only = true;
         } else if (!files_only && args[i] == "--json") {
             options.json = true;
-        } else if (!files_only && args[i] == "--chart" && i + 1 < args.size() && !options.chart) {
+        } else if (!files_only && args[i] == "--chart") {
+            if (options.chart) return std::string("--chart is given twice");
+            if (i + 1 == args.size()) return std::string("--chart needs the picture's file: FILE.svg, or - for standard output");
             options.chart = std::string(args[++i]);
+        } else if (!files_only && args[i] == "--explain") {
+            return std::string("--explain does not go with --backtest");
         } else if (!files_only && args[i].size() > 1 && args[i].front() == '-') {
-            return std::string();
+            return "unknown option " + backtest::ShownTail(std::string(args[i]));
         } else {
             options.files.emplace_back(args[i]);
         }
     }
-    if (options.files.empty() || std::count(options.files.begin(), options.files.end(), "-") > 1) {
-        return std::string();
+    if (options.files.empty()) return std::string("--backtest needs at least one price file");
+    if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
+        return std::string("standard input (-) can be read only once");
     }
     if (options.chart) {
         if (std::string mistake = ChartMistake(options); !mistake.empty()) return mistake;

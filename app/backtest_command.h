@@ -19,8 +19,7 @@ struct BacktestOptions {
 };
 
 // The options after --backtest: [--json] [--chart FILE.svg|-] [--] FILE...
-// An error is one line that names the mistake; a plain usage error (not of
-// that form at all) is an empty line.
+// A usage error is one line that names the mistake.
 using ParsedBacktestOptions = std::variant<BacktestOptions, std::string>;
 ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& args);
 

@@ -33,11 +33,34 @@ constexpr const char* kUsage =
     "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
     "3 a price file that cannot be read or used, or output that cannot be written.\n";
 
-// A usage error: what was wrong, when known, then how to use the program.
-int Usage(const std::string& mistake = "") {
-    if (!mistake.empty()) Write(stderr, "yotsubane-forecast: " + mistake + "\n");
-    Write(stderr, kUsage);
+// A usage error: what was wrong, and where to learn more.
+int Usage(const std::string& mistake) {
+    Write(stderr, "yotsubane-forecast: " + mistake + "\nTry 'yotsubane-forecast --help' for the usage.\n");
     return 2;
+}
+
+// An option, as against an entry: -5 and -¥5 are entries.
+bool IsOption(std::string_view arg) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; };
+    return arg.size() > 1 && arg[0] == '-' && letter(arg[1]);
+}
+
+// What is wrong with arguments meant as a forecast's, or nothing. Options
+// come first; from the first entry on, every argument is an entry, so that
+// "-5 --help 0 0 0 0" is six entries.
+std::string ForecastMistake(const std::vector<std::string_view>& args, std::size_t first) {
+    const bool ended = first > 0 && args[first - 1] == "--";
+    if (!ended && first < args.size() && IsOption(args[first])) {
+        const std::string option(args[first]);
+        if (option == "--backtest") return "--backtest must come first";
+        if (option == "--json" || option == "--chart") return option + " works only after --backtest";
+        if (option == "--help" || option == "-h" || option == "--version") return option + " goes alone";
+        return "unknown option " + option;
+    }
+    const std::size_t given = args.size() - first;
+    if (given == 2 * forecast::kDays) return "";
+    return std::to_string(given) + (given == 1 ? " value" : " values") +
+           " given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2";
 }
 
 // An entry left as typed may hold anything; the first line keeps six fields
@@ -81,7 +104,7 @@ int main(int argc, char** argv) {
         ++first;
     }
     if (first < args.size() && args[first] == "--") ++first;
-    if (args.size() - first != 2 * forecast::kDays) return Usage();
+    if (const std::string mistake = ForecastMistake(args, first); !mistake.empty()) return Usage(mistake);
 
     // The arguments follow the window's keyboard order: close, then volume, day by day.
     forecast::ForecastEntries entries;

@@ -213,29 +213,44 @@ TEST(ForecastCommand, HelpAndVersionSucceed) {
     EXPECT_EQ(version.status, 0);
 }
 
-TEST(ForecastCommand, WrongNumberOfArgumentsIsAUsageError) {
-    const std::vector<std::string> cases[] = {
-        {},
-        {"120"},
-        {"120", "3000", "110", "2000", "100"},
-        {"120", "3000", "110", "2000", "100", "1000", "7"},
-        {"--help", "120"},
-        {"--version", "1", "2", "3", "4", "5", "6"},
-        {"--explain"},
-        {"--", "1", "2", "3", "4", "5"},
-        {"--backtest"},
-        {"--backtest", "-", "a.csv", "-"},
-        {"--backtest", "--chart"},
-        {"--backtest", "--chart", "a.svg", "--chart", "b.svg", "a.csv"},
-        {"--backtest", "--table", "a.csv"},
+// A usage error used to print the whole usage, never saying what was wrong:
+// now one line names the mistake, and one more points to --help.
+TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "0 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
+        {{"120", "3000", "110"}, "3 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
+        {{"120"}, "1 value given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
+        {{"1", "2", "3", "4", "5", "6", "7"}, "7 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
+        {{"--explain"}, "0 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
+        {{"--", "1", "2", "3", "4", "5"}, "5 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "1", "2", "3", "4", "5", "6"}, "unknown option --bogus"},
+        {{"-x", "1", "2", "3", "4", "5", "6"}, "unknown option -x"},
+        {{"--help", "120"}, "--help goes alone"},
+        {{"--version", "1", "2", "3", "4", "5", "6"}, "--version goes alone"},
+        {{"--chart", "x.svg", "1", "2", "3", "4", "5", "6"}, "--chart works only after --backtest"},
+        {{"--json", "a.csv"}, "--json works only after --backtest"},
+        {{"--explain", "--backtest", "a.csv"}, "--backtest must come first"},
+        {{"--backtest", "--explain", "a.csv"}, "--explain does not go with --backtest"},
+        {{"--backtest"}, "--backtest needs at least one price file"},
+        {{"--backtest", "--json"}, "--backtest needs at least one price file"},
+        {{"--backtest", "-", "a.csv", "-"}, "standard input (-) can be read only once"},
+        {{"--backtest", "--chart"}, "--chart needs the picture's file: FILE.svg, or - for standard output"},
+        {{"--backtest", "--chart", "a.svg", "--chart", "b.svg", "a.csv"}, "--chart is given twice"},
+        {{"--backtest", "--table", "a.csv"}, "unknown option --table"},
+        {{"--backtest", "--chart", "x.png", "a.csv"},
+         "--chart x.png: the picture's file name must end in .svg, or be - for standard output"},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, mistake] : cases) {
         SCOPED_TRACE(Joined(args));
         const Outcome outcome = RunForecastCommand(args);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_NE(outcome.err.find("usage: yotsubane-forecast"), std::string::npos);
+        EXPECT_EQ(outcome.err, "yotsubane-forecast: " + mistake + "\nTry 'yotsubane-forecast --help' for the usage.\n");
         EXPECT_EQ(outcome.status, 2);
     }
+    // Negative numbers are entries, not options, and so is all after the first entry.
+    EXPECT_EQ(RunForecastCommand({"-5", "1", "-0.5", "1", "-.5", "1"}).status, 0);
+    EXPECT_EQ(RunForecastCommand({"1", "2", "-x", "4", "--bogus", "6"}).status, 0);
 }
 
 std::string Utf8(const std::filesystem::path& path) {
