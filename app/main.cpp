@@ -3,8 +3,10 @@
 #include "browser_panel.h"
 #include "form1.h"
 #include "qt_translations.h"
+#include "window_arguments.h"
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
     BrowserPanel::PrepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("yotsubane");

@@ -18,8 +18,9 @@ packages=(
     # and for its pictures (scripts/backtest-pictures.sh), which a real
     # browser measures
     python-matplotlib-data chromium
-    # the Debian package: its dependencies, its checks, a clean system to try it in
-    dpkg-dev lintian debootstrap
+    # the Debian package: its dependencies, its checks, a clean system to try
+    # it in, and its manual pages rendered as man shows them
+    dpkg-dev lintian debootstrap man-db groff-base
     # the Windows programs, cross-built and tested under Wine, in an English
     # and a Japanese Windows, which Wine takes from the locale (locales)
     g++-mingw-w64-x86-64-posix wine wine64 python3-pefile locales

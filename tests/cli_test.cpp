@@ -102,7 +102,7 @@ std::string ReadAll(int fd) {
 
 // The outputs are small enough for the pipe buffers, so reading them one
 // after the other cannot deadlock.
-Outcome RunForecastCommand(const std::vector<std::string>& args) {
+Outcome RunProgram(const char* program, const std::vector<std::string>& args, char* const* environment = environ) {
     int out_pipe[2];
     int err_pipe[2];
     EXPECT_EQ(pipe(out_pipe), 0);
@@ -111,11 +111,11 @@ Outcome RunForecastCommand(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(YOTSUBANE_FORECAST_PATH)};
+    std::vector<char*> argv = {const_cast<char*>(program)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -127,6 +127,8 @@ Outcome RunForecastCommand(const std::vector<std::string>& args) {
     outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     return outcome;
 }
+
+Outcome RunForecastCommand(const std::vector<std::string>& args) { return RunProgram(YOTSUBANE_FORECAST_PATH, args); }
 
 #endif
 
@@ -296,5 +298,31 @@ TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
         std::filesystem::remove_all(folder);
     }
 }
+
+#ifdef YOTSUBANE_WINDOW_PATH
+// yotsubane --help and --version opened the window, and failed without a
+// display; an unknown option did too.
+TEST(WindowCommand, AnswersWithoutADisplay) {
+    char* no_display[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
+    const Outcome help = RunProgram(YOTSUBANE_WINDOW_PATH, {"--help"}, no_display);
+    EXPECT_TRUE(help.out.starts_with("usage: yotsubane")) << help.out << help.err;
+    EXPECT_EQ(help.status, 0);
+    const Outcome version = RunProgram(YOTSUBANE_WINDOW_PATH, {"--version"}, no_display);
+    EXPECT_EQ(version.out, "yotsubane 0.01.0001\n");
+    EXPECT_EQ(version.status, 0);
+    const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-platform", "offscreen", "-x"}, "unknown option -x"},
+        {{"--style=fusion", "--nonesuch=1"}, "unknown option --nonesuch=1"},
+    };
+    for (const auto& [args, mistake] : mistakes) {
+        SCOPED_TRACE(Joined(args));
+        const Outcome outcome = RunProgram(YOTSUBANE_WINDOW_PATH, args, no_display);
+        EXPECT_EQ(outcome.err, "yotsubane: " + mistake + "\nTry 'yotsubane --help' for the usage.\n");
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+#endif
 
 }  // namespace
