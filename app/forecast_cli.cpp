@@ -31,7 +31,10 @@ constexpr const char* kUsage =
     "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
     "--chart - writes the picture to standard output in place of the report.\n"
     "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
-    "3 a price file that cannot be read or used, or output that cannot be written.\n";
+    "3 a price file that cannot be read or used, or output that cannot be written.\n"
+    "\n"
+    "The verdict applies five fixed rules to three days of prices: it is not\n"
+    "investment advice.\n";
 
 // A usage error: what was wrong, and where to learn more.
 int Usage(const std::string& mistake) {

@@ -13,7 +13,10 @@ constexpr const char* kUsage =
     "Opens the ヨツバネ window: type the closing prices and volumes of the last\n"
     "three trading days and press 予測 for a one-line verdict on tomorrow's price.\n"
     "Qt's own options, such as -platform or -style, are passed to Qt.\n"
-    "The forecast for scripts, and its backtest on price files, is yotsubane-forecast.\n";
+    "The forecast for scripts, and its backtest on price files, is yotsubane-forecast.\n"
+    "\n"
+    "The verdict applies five fixed rules to three days of prices: it is not\n"
+    "investment advice.\n";
 
 // Qt's options (QGuiApplication's and QApplication's), and whether each
 // takes a value.

@@ -207,6 +207,7 @@ TEST(ForecastCommand, HelpAndVersionSucceed) {
         SCOPED_TRACE(option);
         const Outcome outcome = RunForecastCommand({option});
         EXPECT_NE(outcome.out.find("usage: yotsubane-forecast"), std::string::npos);
+        EXPECT_NE(outcome.out.find("it is not\ninvestment advice"), std::string::npos);
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(outcome.status, 0);
     }
@@ -306,6 +307,7 @@ TEST(WindowCommand, AnswersWithoutADisplay) {
     char* no_display[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
     const Outcome help = RunProgram(YOTSUBANE_WINDOW_PATH, {"--help"}, no_display);
     EXPECT_TRUE(help.out.starts_with("usage: yotsubane")) << help.out << help.err;
+    EXPECT_NE(help.out.find("it is not\ninvestment advice"), std::string::npos);
     EXPECT_EQ(help.status, 0);
     const Outcome version = RunProgram(YOTSUBANE_WINDOW_PATH, {"--version"}, no_display);
     EXPECT_EQ(version.out, "yotsubane 0.01.0001\n");
