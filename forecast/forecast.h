@@ -84,8 +84,8 @@ struct HeldRules {
     std::array<bool, kRuleCount> held{};
 };
 
-// Evaluates the five rules once; the score is the sum of the weights of
-// those that held.
+// Evaluates the five rules once: which of them held. ScoreOf sums their
+// weights into the score; ComputeScore does both.
 HeldRules EvaluateRules(const EntryValues& values, double close_mean, double volume_mean);
 
 // Rule n's weight, -1 or +1, and a one-line Japanese description of what it
@@ -96,7 +96,8 @@ std::string_view RuleDescription(int rule);
 // The sum of the weights of the rules that held, from -2 to +2.
 std::int32_t ScoreOf(const HeldRules& rules);
 
-// The sum of the five rule weights, from -2 to +2. Every comparison is strict.
+// The score alone: the sum of the weights of the rules that held, from -2 to
+// +2, as ScoreOf(EvaluateRules(...)) gives it. Every comparison is strict.
 std::int32_t ComputeScore(const EntryValues& values, double close_mean,
                           double volume_mean);
 

@@ -95,10 +95,7 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
         owarine[day] = findChild<QLineEdit*>(Indexed("owarine", day));
         dekidaka[day] = findChild<QLineEdit*>(Indexed("dekidaka", day));
-        Label1[day] = findChild<QLabel*>(Indexed("Label1", day));
     }
-    Label2 = findChild<QLabel*>("Label2");
-    Label5 = findChild<QLabel*>("Label5");
     予想 = findChild<QLabel*>("予想");
     ShowMessage(FromUtf8(form1::kPrompt));
     owarine[0]->setFocus();

@@ -50,9 +50,6 @@ private:
     QWidget* client_ = nullptr;  // the client area the layout was drawn for
     std::array<QLineEdit*, 3> owarine{};
     std::array<QLineEdit*, 3> dekidaka{};
-    std::array<QLabel*, 3> Label1{};
-    QLabel* Label2 = nullptr;
-    QLabel* Label5 = nullptr;
     QLabel* 予想 = nullptr;
     QPushButton* yosoku = nullptr;
     LinkLabel* Label3 = nullptr;
