@@ -153,12 +153,12 @@ void BrowserPanel::StartEngine() {
         ShowPlaceholder();
         return;
     }
-    const CreatePanelEngineFunction create = LoadEngineModule();
-    if (create == nullptr) {
+    const CreatePanelEngineFunction create_engine = LoadEngineModule();
+    if (create_engine == nullptr) {
         ShowPlaceholder();
         return;
     }
-    engine_.reset(create(this, [this] { ShowPlaceholder(); }));
+    engine_.reset(create_engine(this, [this] { ShowPlaceholder(); }));
     QWidget* view = engine_->View();
     view->setGeometry(rect());
     view->show();

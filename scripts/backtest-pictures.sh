@@ -3,7 +3,7 @@
 # Debian's packages ship: Google 2004-2008 (python-matplotlib-data, stored
 # there as a numpy array, written out here as CSV) for one stock, and that
 # beside Microsoft 2000-2001 (r-cran-timeseries) and 2003 (matplotlib) for
-# many. Run ./scripts/setup.sh first.
+# many. Run ./scripts/setup.sh --tests first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)

@@ -2,7 +2,7 @@
 # Installs the Debian package into a clean Debian 12 (minbase, made with
 # debootstrap in a folder of its own) with apt, so that apt pulls every
 # dependency from Debian's packages, then tries both programs inside it.
-# Needs root, the set-up (./scripts/setup.sh) and Debian's mirror; takes
+# Needs root, the set-up (./scripts/setup.sh --tests) and Debian's mirror; takes
 # minutes, so it is not one of the tests. Usage: scripts/clean-system-test.sh [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."

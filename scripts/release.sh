@@ -3,7 +3,7 @@
 # the portable zip, beside their SHA256SUMS. The same commit gives the same
 # bytes in any folder at any time: every time stamp is the last commit's
 # (SOURCE_DATE_EPOCH, unless it is already set) and no build path remains.
-# Run ./scripts/setup.sh first.
+# Run ./scripts/setup.sh --tests first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}

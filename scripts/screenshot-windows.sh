@@ -2,7 +2,7 @@
 # Takes docs/screenshot-windows.png: the released Windows program's client
 # area under Wine on a virtual X display, after a forecast on a worked
 # example. Wine's own fonts have no Japanese, so the picture is taken with
-# IPA P Gothic in their place. Run ./scripts/setup.sh and ./scripts/release.sh
+# IPA P Gothic in their place. Run ./scripts/setup.sh --tests and ./scripts/release.sh
 # first.
 set -euo pipefail
 cd "$(dirname "$0")/.."

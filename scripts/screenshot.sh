@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the window after a forecast on a worked example,
-# with a local advertisement page in the panel. Run ./scripts/setup.sh first.
+# with a local advertisement page in the panel. Run ./scripts/setup.sh --tests first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target screenshot

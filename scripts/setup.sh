@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
 # Installs what ヨツバネ needs from Debian's packages, then configures and
-# builds it in ./build, and its Windows programs in ./build-windows. Safe to run again: installed packages are skipped.
+# builds the Linux programs in ./build. With --tests, also what the tests
+# need: the tools, the Windows programs in ./build-windows, and the tests,
+# benchmarks and fuzzer in ./build. Safe to run again: installed packages
+# are skipped.
+#
+# usage: setup.sh [--tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+tests=false
+case "${1-}" in
+    --tests) tests=true ;;
+    "") ;;
+    *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
+# What the programs need to be built and run.
 packages=(
-    cmake ninja-build clang libclang-rt-14-dev
-    libgtest-dev libbenchmark-dev
+    cmake ninja-build g++
     qt6-base-dev qt6-webengine-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic
-    # for the tests: installed files, the window read through AT-SPI, and the
-    # window under X (Xvfb) and Wayland (weston)
+    # JSON for the backtest's reports
+    nlohmann-json3-dev
+)
+# What the tests need besides.
+test_packages=(
+    clang libclang-rt-14-dev
+    libgtest-dev libbenchmark-dev
+    # installed files, the window read through AT-SPI, and the window under X
+    # (Xvfb) and Wayland (weston)
     desktop-file-utils appstream
     xvfb xauth dbus-daemon at-spi2-core python3-pyatspi
     pkg-config libxcb1-dev weston qt6-wayland
@@ -28,9 +47,12 @@ packages=(
     nsis
     # the backtest's race against pandas (bench/), which GNU time measures
     python3-pandas time
-    # JSON for the backtest's reports, and XML for its fuzzer to check pictures by
-    nlohmann-json3-dev libexpat1-dev
+    # XML for the fuzzer to check pictures by
+    libexpat1-dev
 )
+if $tests; then
+    packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -46,6 +68,18 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+if ! $tests; then
+    # A build that an earlier set-up configured stays as it was, its tests
+    # and compiler with it.
+    if [[ -f build/CMakeCache.txt ]]; then
+        cmake -S . -B build >/dev/null
+    else
+        cmake -S . -B build -G Ninja -DYOTSUBANE_TESTS=OFF >/dev/null
+    fi
+    cmake --build build -j2
+    exit 0
+fi
+
 # Wine maps file names through the locale's character set, so each locale a
 # Windows test runs in must exist, or no name beyond ASCII can be opened.
 for wanted in en_US ja_JP; do
@@ -56,8 +90,12 @@ for wanted in en_US ja_JP; do
     fi
 done
 
-# clang builds everything so that the libFuzzer harness is part of the same build.
-cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# clang builds everything so that the libFuzzer harness is part of the same
+# build; a build that another compiler configured is configured afresh.
+if [[ -f build/CMakeCache.txt ]] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang++" build/CMakeCache.txt; then
+    rm -f build/CMakeCache.txt
+fi
+cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DYOTSUBANE_TESTS=ON >/dev/null
 cmake --build build -j2
 # The Windows programs, whose tests the Linux build's run too.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
