@@ -14,6 +14,7 @@
 #include "joined_stocks.h"
 #include "reports.h"
 #include "shown_text.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ private:
 bool EndsWithSvg(std::string_view name) {
     if (name.size() < 4) return false;
     std::string end(name.substr(name.size() - 4));
-    std::transform(end.begin(), end.end(), end.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    std::transform(end.begin(), end.end(), end.begin(), backtest::AsciiLower);
     return end == ".svg";
 }
 

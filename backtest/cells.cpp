@@ -9,38 +9,19 @@
 #include <utility>
 
 #include "forecast.h"
+#include "text_encoding.h"
 
 namespace backtest {
 namespace {
 
-bool BlankAt(std::string_view text, std::size_t at) { return text[at] == ' ' || text[at] == '\t' || text[at] == '\r'; }
-
-std::string_view Trimmed(std::string_view text) {
-    for (;;) {
-        if (!text.empty() && BlankAt(text, 0)) {
-            text.remove_prefix(1);
-        } else if (text.starts_with("\u3000")) {
-            text.remove_prefix(3);
-        } else if (!text.empty() && BlankAt(text, text.size() - 1)) {
-            text.remove_suffix(1);
-        } else if (text.ends_with("\u3000")) {
-            text.remove_suffix(3);
-        } else {
-            return text;
-        }
-    }
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 bool SameInAnyCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // The name without what exports add after it: a unit in brackets, marks.
 std::string_view WithoutUnitOrMark(std::string_view name) {
     for (;;) {
-        name = Trimmed(name);
+        name = WithoutBlanks(name);
         if (name.ends_with('*')) {
             name.remove_suffix(1);
         } else if (name.ends_with("＊")) {
@@ -58,7 +39,7 @@ std::string_view WithoutUnitOrMark(std::string_view name) {
 // Takes `what` off the front of `text`, and the blanks after it.
 bool Take(std::string_view& text, std::string_view what) {
     if (!text.starts_with(what)) return false;
-    text = Trimmed(text.substr(what.size()));
+    text = WithoutBlanks(text.substr(what.size()));
     return true;
 }
 
@@ -98,7 +79,7 @@ bool ColumnNameIs(std::string_view name, std::initializer_list<std::string_view>
 }
 
 bool IsNoTrade(std::string_view close) {
-    close = Trimmed(close);
+    close = WithoutBlanks(close);
     static constexpr std::string_view kMarks[] = {"", "-", "--", "―", "null", "n/a", "#n/a"};
     return std::any_of(std::begin(kMarks), std::end(kMarks), [close](std::string_view mark) {
         return SameInAnyCase(close, mark);
@@ -108,7 +89,7 @@ bool IsNoTrade(std::string_view close) {
 CellNumber ReadCellNumber(std::string_view cell) {
     const forecast::NumberPrefix number = forecast::ReadNumberPrefix(cell);
     if (number.end == 0) return {CellNumber::Fault::kNotANumber};
-    std::string_view rest = Trimmed(cell.substr(number.end));
+    std::string_view rest = WithoutBlanks(cell.substr(number.end));
     const int power = TakeMultiplier(rest);
     if (!Take(rest, "円")) Take(rest, "株");
     if (!rest.empty() && !forecast::IsBlank(rest)) return {CellNumber::Fault::kNotANumber};

@@ -589,15 +589,13 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
 
     Pieces svg(out);
     svg += Begin(height);
-    svg += "<polygon class=\"funnel\" fill=\"#e8e8f4\" stroke=\"none\" points=\"";
     Points upper, lower;
     for (int step = 0; step <= 100; ++step) {
         const double n = std::pow(10.0, log_low + (log_high - log_low) * step / 100);
         upper.emplace_back(x_of(n), y_of(p + half_width(n)));
         lower.emplace_back(x_of(n), y_of(p - half_width(n)));
     }
-    std::reverse(lower.begin(), lower.end());
-    svg += PointList(upper) + PointList(lower) + "\"/>\n";
+    svg += Band(upper, lower, "#e8e8f4", "funnel");
     svg += grid;
     svg += Line(kLeft, y_of(p), kRight, y_of(p), "#7570b3", "stroke-dasharray=\"4 3\"");
     svg += Line(kLeft, kBottom, kRight, kBottom, "#999");

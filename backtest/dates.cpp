@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text_encoding.h"
+
 namespace backtest {
 namespace {
 
@@ -37,8 +39,6 @@ std::optional<int> DateOf(int year, int month, int day) {
     return year * 10000 + month * 100 + day;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // The English month that `text` names from `pos` on, whole or in its first
 // three letters; its number, and where the name ends.
 std::optional<std::pair<int, std::size_t>> EnglishMonth(std::string_view text, std::size_t pos) {
@@ -46,9 +46,9 @@ std::optional<std::pair<int, std::size_t>> EnglishMonth(std::string_view text, s
         "january", "february", "march", "april", "may", "june",
         "july", "august", "september", "october", "november", "december"};
     std::size_t end = pos;
-    while (end < text.size() && Lower(text[end]) >= 'a' && Lower(text[end]) <= 'z') ++end;
+    while (end < text.size() && AsciiLower(text[end]) >= 'a' && AsciiLower(text[end]) <= 'z') ++end;
     std::string name(text.substr(pos, end - pos));
-    for (char& c : name) c = Lower(c);
+    for (char& c : name) c = AsciiLower(c);
     for (std::size_t month = 0; month < kMonths.size(); ++month) {
         if (name == kMonths[month] || (name.size() == 3 && kMonths[month].starts_with(name))) {
             return std::pair{static_cast<int>(month) + 1, end};
@@ -85,22 +85,6 @@ std::optional<int> ReadMonthDayYear(std::string_view text) {
     return DateOf(year, month->first, day);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    for (;;) {
-        if (text.starts_with(' ') || text.starts_with('\t') || text.starts_with('\r')) {
-            text.remove_prefix(1);
-        } else if (text.starts_with("\u3000")) {
-            text.remove_prefix(3);
-        } else if (text.ends_with(' ') || text.ends_with('\t') || text.ends_with('\r')) {
-            text.remove_suffix(1);
-        } else if (text.ends_with("\u3000")) {
-            text.remove_suffix(3);
-        } else {
-            return text;
-        }
-    }
-}
-
 // The text without a weekday in brackets at its end: (月), （月）, (Mon).
 std::string_view WithoutWeekday(std::string_view text) {
     static constexpr std::array<std::string_view, 14> kWeekdays = {
@@ -111,9 +95,9 @@ std::string_view WithoutWeekday(std::string_view text) {
         const std::size_t at = text.rfind(opening);
         if (at == std::string_view::npos) continue;
         std::string weekday(text.substr(at + opening.size(), text.size() - closing.size() - at - opening.size()));
-        for (char& c : weekday) c = Lower(c);
+        for (char& c : weekday) c = AsciiLower(c);
         for (const std::string_view known : kWeekdays) {
-            if (weekday == known) return Trimmed(text.substr(0, at));
+            if (weekday == known) return WithoutBlanks(text.substr(0, at));
         }
     }
     return text;
@@ -129,7 +113,7 @@ std::optional<int> ReadDate(std::string_view text) {
         const auto at = [&](std::size_t i) { return text[i] - '0'; };
         return DateOf(at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3), at(5) * 10 + at(6), at(8) * 10 + at(9));
     }
-    text = WithoutWeekday(Trimmed(text));
+    text = WithoutWeekday(WithoutBlanks(text));
     struct Form {
         std::string_view after_year, after_month, after_day;
         std::size_t least, most;

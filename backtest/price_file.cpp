@@ -187,20 +187,6 @@ void CheckDays(TradingDays& days) {
     if (days.size() < 4) throw TooFewDays(days.size());
 }
 
-// Blanks that exports leave around a code: space, tab, CR, U+3000, U+00A0.
-std::size_t BlankAt(std::string_view text, std::size_t at, bool backwards) {
-    for (const std::string_view blank : {" ", "\t", "\r", "\xE3\x80\x80", "\xC2\xA0"}) {
-        if (backwards ? text.substr(0, at).ends_with(blank) : text.substr(at).starts_with(blank)) return blank.size();
-    }
-    return 0;
-}
-
-std::string_view WithoutBlanks(std::string_view text) {
-    while (std::size_t blank = BlankAt(text, 0, false)) text.remove_prefix(blank);
-    while (std::size_t blank = BlankAt(text, text.size(), true)) text.remove_suffix(blank);
-    return text;
-}
-
 // A code as one stock has it: without the blanks around it, and with
 // full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
 // Rewritten codes live in `buffer`.

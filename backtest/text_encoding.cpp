@@ -75,6 +75,23 @@ bool Utf16Decoder::Decode(std::string_view bytes, std::string& out) {
     return true;
 }
 
+namespace {
+
+std::size_t BlankAt(std::string_view text, std::size_t at, bool backwards) {
+    for (const std::string_view blank : {" ", "\t", "\r", "\xE3\x80\x80", "\xC2\xA0"}) {
+        if (backwards ? text.substr(0, at).ends_with(blank) : text.substr(at).starts_with(blank)) return blank.size();
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string_view WithoutBlanks(std::string_view text) {
+    while (std::size_t blank = BlankAt(text, 0, false)) text.remove_prefix(blank);
+    while (std::size_t blank = BlankAt(text, text.size(), true)) text.remove_suffix(blank);
+    return text;
+}
+
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;

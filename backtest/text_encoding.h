@@ -13,6 +13,13 @@ namespace backtest {
 
 bool IsAscii(std::string_view text);
 
+// The text without the blanks that exports leave around a cell: space, tab,
+// CR, U+3000 and U+00A0.
+std::string_view WithoutBlanks(std::string_view text);
+
+// An ASCII letter in lower case; any other byte as it is.
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
 bool IsUtf8(std::string_view text);
