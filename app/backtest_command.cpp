@@ -12,6 +12,7 @@
 #include "console.h"
 #include "files.h"
 #include "joined_stocks.h"
+#include "language.h"
 #include "reports.h"
 #include "shown_text.h"
 #include "text_encoding.h"
@@ -20,6 +21,8 @@ namespace {
 
 using backtest::NamedFault;
 using backtest::NamedReport;
+using messages::Msg;
+using messages::Say;
 
 // Standard output failed, with this errno.
 struct OutputFailed {
@@ -33,11 +36,11 @@ void WriteOrThrow(std::string_view text) {
 
 std::string FaultLine(const NamedFault& fault) {
     std::string line = "yotsubane-forecast: ";
-    line += fault.file == "-" ? "standard input" : backtest::ShownTail(fault.file);
+    line += fault.file == "-" ? Say(Msg("standard input")) : backtest::ShownTail(fault.file);
     if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
     line += ": ";
-    if (fault.code) line.append("code ").append(backtest::Shown(*fault.code)).append(": ");
-    return line.append(fault.what).append("\n");
+    if (fault.code) line.append(Say(Msg("code {1}", backtest::Shown(*fault.code)))).append(": ");
+    return line.append(Say(fault.what)).append("\n");
 }
 
 // The run as it goes: reports are written as each stock is done, and what
@@ -56,7 +59,7 @@ public:
     void ReadFile(const std::string& file) {
         std::FILE* stream = file == "-" ? BinaryStdin() : OpenForReading(file);
         if (stream == nullptr) {
-            Fault({file, std::nullopt, 0, std::string("cannot be read: ") + std::strerror(errno)});
+            Fault({file, std::nullopt, 0, Msg("cannot be read: {1}", messages::SystemError(errno))});
             return;
         }
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
@@ -73,10 +76,10 @@ public:
             }
             for (backtest::Stock& stock : stocks) Add(file, stock);
         } catch (const backtest::PriceFileError& error) {
-            Fault({file, std::nullopt, error.line(), error.what()});
+            Fault({file, std::nullopt, error.line(), error.message()});
         } catch (const std::bad_alloc&) {
             // What the file took is free again as the fault unwinds: the next files may fit.
-            Fault({file, std::nullopt, 0, "out of memory"});
+            Fault({file, std::nullopt, 0, Msg("out of memory")});
         }
     }
 
@@ -107,7 +110,7 @@ private:
 
     void Add(const std::string& file, backtest::Stock& stock) {
         if (stock.fault) {
-            Fault({file, stock.code, stock.fault->line(), stock.fault->what()});
+            Fault({file, stock.code, stock.fault->line(), stock.fault->message()});
             return;
         }
         NamedReport named{file, stock.code, std::move(stock.report), stock.name};
@@ -143,8 +146,8 @@ private:
         ReplacingFile file(*options_.chart);
         draw([&file](std::string_view piece) { file.Write(piece); });
         if (file.Commit()) return true;
-        Write(stderr, "yotsubane-forecast: " + backtest::ShownTail(*options_.chart) +
-                          ": cannot be written: " + file.error() + "\n");
+        Write(stderr, "yotsubane-forecast: " + backtest::ShownTail(*options_.chart) + ": " +
+                          Say(Msg("cannot be written: {1}", messages::SystemError(file.error()))) + "\n");
         return false;
     }
 
@@ -166,14 +169,16 @@ bool EndsWithSvg(std::string_view name) {
 // Why the picture may not go where asked; empty when it may.
 std::string ChartMistake(const BacktestOptions& options) {
     const std::string& chart = *options.chart;
-    const std::string shown = "--chart " + backtest::ShownTail(chart);
+    const std::string shown = backtest::ShownTail(chart);
     if (chart == "-") {
-        return options.json ? "--chart - and --json would both write to standard output" : "";
+        return options.json ? Say(Msg("--chart - and --json would both write to standard output")) : "";
     }
-    if (!EndsWithSvg(chart)) return shown + ": the picture's file name must end in .svg, or be - for standard output";
+    if (!EndsWithSvg(chart)) {
+        return Say(Msg("--chart {1}: the picture's file name must end in .svg, or be - for standard output", shown));
+    }
     for (const std::string& file : options.files) {
         if (file == "-" ? IsStandardInput(chart) : SameFile(chart, file)) {
-            return shown + ": that is a file to be read, which the picture would replace";
+            return Say(Msg("--chart {1}: that is a file to be read, which the picture would replace", shown));
         }
     }
     return "";
@@ -190,20 +195,22 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
         } else if (!files_only && args[i] == "--json") {
             options.json = true;
         } else if (!files_only && args[i] == "--chart") {
-            if (options.chart) return std::string("--chart is given twice");
-            if (i + 1 == args.size()) return std::string("--chart needs the picture's file: FILE.svg, or - for standard output");
+            if (options.chart) return Say(Msg("--chart is given twice"));
+            if (i + 1 == args.size()) {
+                return Say(Msg("--chart needs the picture's file: FILE.svg, or - for standard output"));
+            }
             options.chart = std::string(args[++i]);
         } else if (!files_only && args[i] == "--explain") {
-            return std::string("--explain does not go with --backtest");
+            return Say(Msg("--explain does not go with --backtest"));
         } else if (!files_only && args[i].size() > 1 && args[i].front() == '-') {
-            return "unknown option " + backtest::ShownTail(std::string(args[i]));
+            return Say(Msg("unknown option {1}", backtest::ShownTail(std::string(args[i]))));
         } else {
             options.files.emplace_back(args[i]);
         }
     }
-    if (options.files.empty()) return std::string("--backtest needs at least one price file");
+    if (options.files.empty()) return Say(Msg("--backtest needs at least one price file"));
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
-        return std::string("standard input (-) can be read only once");
+        return Say(Msg("standard input (-) can be read only once"));
     }
     if (options.chart) {
         if (std::string mistake = ChartMistake(options); !mistake.empty()) return mistake;
@@ -220,7 +227,7 @@ int RunBacktestCommand(const BacktestOptions& options) {
         ReportStandardOutputFailure(failure.error);
         return 3;
     } catch (const std::bad_alloc&) {
-        Write(stderr, "yotsubane-forecast: out of memory\n");
+        Write(stderr, "yotsubane-forecast: " + Say(Msg("out of memory")) + "\n");
         return 3;
     }
 }

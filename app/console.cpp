@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "language.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -72,8 +74,9 @@ bool Write(std::FILE* stream, std::string_view text) {
 #endif
 
 void ReportStandardOutputFailure(int error) {
-    const std::string why = std::strerror(error != 0 ? error : EIO);
-    Write(stderr, "yotsubane-forecast: standard output cannot be written: " + why + "\n");
+    const std::string why = messages::Say(messages::Msg("standard output cannot be written: {1}",
+                                                        messages::SystemError(error)));
+    Write(stderr, "yotsubane-forecast: " + why + "\n");
 }
 
 bool FlushStandardOutput() {

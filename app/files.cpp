@@ -126,18 +126,18 @@ ReplacingFile::~ReplacingFile() {
 }
 
 bool ReplacingFile::Fail(int error_number) {
-    if (error_.empty()) error_ = std::strerror(error_number != 0 ? error_number : EIO);
+    if (error_ == 0) error_ = error_number != 0 ? error_number : EIO;
     return false;
 }
 
 bool ReplacingFile::Write(std::string_view bytes) {
-    if (!error_.empty()) return false;
+    if (error_ != 0) return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return Fail(errno);
     return true;
 }
 
 bool ReplacingFile::Commit() {
-    if (!error_.empty()) return false;
+    if (error_ != 0) return false;
     const bool written = std::fflush(file_) == 0 && Synced(file_);
     const int write_error = errno;
     const bool closed = std::fclose(file_) == 0;

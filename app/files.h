@@ -37,10 +37,10 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // False once anything failed; error() then says what, as strerror does.
+    // False once anything failed; error() then says why, as an errno value.
     bool Write(std::string_view bytes);
     bool Commit();
-    const std::string& error() const { return error_; }
+    int error() const { return error_; }
 
 private:
     bool Fail(int error_number);
@@ -48,5 +48,5 @@ private:
     Name name_;
     Name temporary_;
     std::FILE* file_ = nullptr;
-    std::string error_;
+    int error_ = 0;
 };

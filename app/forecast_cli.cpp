@@ -12,33 +12,40 @@
 #include "backtest_command.h"
 #include "console.h"
 #include "forecast.h"
+#include "language.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: yotsubane-forecast [--explain] [--] CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
-    "       yotsubane-forecast --backtest [--json] [--chart FILE.svg] [--] FILE...\n"
-    "       yotsubane-forecast -h | --help | --version\n"
-    "\n"
-    "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
-    "entries rewritten as plain numbers, tab-separated, then the verdict.\n"
-    "--explain adds a line for each rule that held: its number, weight and meaning.\n"
-    "-- ends the options, for entries that begin with a dash.\n"
-    "--backtest forecasts every day of daily price files (CSV, tab- or\n"
-    "semicolon-separated; UTF-8 or Shift_JIS; FILE - for standard input; a\n"
-    "code column splits a file by stock) and counts how often each verdict was\n"
-    "followed by a rise or a fall, beside what chance and simple rules do;\n"
-    "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
-    "--chart - writes the picture to standard output in place of the report.\n"
-    "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
-    "3 a price file that cannot be read or used, or output that cannot be written.\n"
-    "\n"
-    "The verdict applies five fixed rules to three days of prices: it is not\n"
-    "investment advice.\n";
+using messages::Msg;
+using messages::Say;
+
+std::string Usage() {
+    return Say(Msg("usage: yotsubane-forecast [--explain] [--]\n"
+                   "           CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
+                   "       yotsubane-forecast --backtest [--json] [--chart FILE.svg] [--] FILE...\n"
+                   "       yotsubane-forecast -h | --help | --version\n"
+                   "\n"
+                   "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
+                   "entries rewritten as plain numbers, tab-separated, then the verdict.\n"
+                   "--explain adds a line for each rule that held: its number, weight and meaning.\n"
+                   "-- ends the options, for entries that begin with a dash.\n"
+                   "--backtest forecasts every day of daily price files (CSV, tab- or\n"
+                   "semicolon-separated; UTF-8 or Shift_JIS; FILE - for standard input; a\n"
+                   "code column splits a file by stock) and counts how often each verdict was\n"
+                   "followed by a rise or a fall, beside what chance and simple rules do;\n"
+                   "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
+                   "--chart - writes the picture to standard output in place of the report.\n"
+                   "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
+                   "3 a price file that cannot be read or used, or output that cannot be written.\n"
+                   "\n"
+                   "The verdict applies five fixed rules to three days of prices: it is not\n"
+                   "investment advice.\n"));
+}
 
 // A usage error: what was wrong, and where to learn more.
-int Usage(const std::string& mistake) {
-    Write(stderr, "yotsubane-forecast: " + mistake + "\nTry 'yotsubane-forecast --help' for the usage.\n");
+int UsageError(const std::string& mistake) {
+    Write(stderr, "yotsubane-forecast: " + mistake + "\n" +
+                      Say(Msg("Try '{1} --help' for the usage.", "yotsubane-forecast")) + "\n");
     return 2;
 }
 
@@ -55,15 +62,16 @@ std::string ForecastMistake(const std::vector<std::string_view>& args, std::size
     const bool ended = first > 0 && args[first - 1] == "--";
     if (!ended && first < args.size() && IsOption(args[first])) {
         const std::string option(args[first]);
-        if (option == "--backtest") return "--backtest must come first";
-        if (option == "--json" || option == "--chart") return option + " works only after --backtest";
-        if (option == "--help" || option == "-h" || option == "--version") return option + " goes alone";
-        return "unknown option " + option;
+        if (option == "--backtest") return Say(Msg("--backtest must come first"));
+        if (option == "--json" || option == "--chart") return Say(Msg("{1} works only after --backtest", option));
+        if (option == "--help" || option == "-h" || option == "--version") return Say(Msg("{1} goes alone", option));
+        return Say(Msg("unknown option {1}", option));
     }
     const std::size_t given = args.size() - first;
     if (given == 2 * forecast::kDays) return "";
-    return std::to_string(given) + (given == 1 ? " value" : " values") +
-           " given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2";
+    if (given == 1) return Say(Msg("1 value given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"));
+    return Say(Msg("{1} values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2",
+                   std::to_string(given)));
 }
 
 // An entry left as typed may hold anything; the first line keeps six fields
@@ -90,7 +98,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        return WriteStandardOutput(kUsage) ? 0 : 3;
+        return WriteStandardOutput(Usage()) ? 0 : 3;
     }
     if (args.size() == 1 && args[0] == "--version") {
         return WriteStandardOutput("yotsubane-forecast " YOTSUBANE_VERSION "\n") ? 0 : 3;
@@ -98,7 +106,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--backtest") {
         const ParsedBacktestOptions parsed = ParseBacktestOptions({args.begin() + 1, args.end()});
         if (const auto* options = std::get_if<BacktestOptions>(&parsed)) return RunBacktestCommand(*options);
-        return Usage(std::get<std::string>(parsed));
+        return UsageError(std::get<std::string>(parsed));
     }
     bool explain = false;
     std::size_t first = 0;
@@ -107,7 +115,7 @@ int main(int argc, char** argv) {
         ++first;
     }
     if (first < args.size() && args[first] == "--") ++first;
-    if (const std::string mistake = ForecastMistake(args, first); !mistake.empty()) return Usage(mistake);
+    if (const std::string mistake = ForecastMistake(args, first); !mistake.empty()) return UsageError(mistake);
 
     // The arguments follow the window's keyboard order: close, then volume, day by day.
     forecast::ForecastEntries entries;

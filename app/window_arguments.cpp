@@ -4,19 +4,26 @@
 #include <string>
 #include <string_view>
 
+#include "language.h"
+
 namespace {
 
-constexpr const char* kUsage =
-    "usage: yotsubane [QT-OPTION...]\n"
-    "       yotsubane -h | --help | --version\n"
-    "\n"
-    "Opens the ヨツバネ window: type the closing prices and volumes of the last\n"
-    "three trading days and press 予測 for a one-line verdict on tomorrow's price.\n"
-    "Qt's own options, such as -platform or -style, are passed to Qt.\n"
-    "The forecast for scripts, and its backtest on price files, is yotsubane-forecast.\n"
-    "\n"
-    "The verdict applies five fixed rules to three days of prices: it is not\n"
-    "investment advice.\n";
+using messages::Msg;
+using messages::Say;
+
+std::string Usage() {
+    return Say(Msg("usage: yotsubane [QT-OPTION...]\n"
+                   "       yotsubane -h | --help | --version\n"
+                   "\n"
+                   "Opens the ヨツバネ window: type the closing prices and volumes of the last\n"
+                   "three trading days and press 予測 for a one-line verdict on tomorrow's price.\n"
+                   "Qt's own options, such as -platform or -style, are passed to Qt.\n"
+                   "The forecast for scripts, and its backtest on price files, is\n"
+                   "yotsubane-forecast.\n"
+                   "\n"
+                   "The verdict applies five fixed rules to three days of prices: it is not\n"
+                   "investment advice.\n"));
+}
 
 // Qt's options (QGuiApplication's and QApplication's), and whether each
 // takes a value.
@@ -48,14 +55,15 @@ std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
-        if (arg == "-h" || arg == "--help") return Print(stdout, kUsage) ? 0 : 3;
+        if (arg == "-h" || arg == "--help") return Print(stdout, Usage()) ? 0 : 3;
         if (arg == "--version") return Print(stdout, "yotsubane " YOTSUBANE_VERSION "\n") ? 0 : 3;
         if (arg.size() < 2 || arg[0] != '-') continue;
         if (const std::optional<bool> value_follows = QtOption(arg)) {
             i += *value_follows ? 1 : 0;
             continue;
         }
-        Print(stderr, "yotsubane: unknown option " + std::string(arg) + "\nTry 'yotsubane --help' for the usage.\n");
+        Print(stderr, "yotsubane: " + Say(Msg("unknown option {1}", std::string(arg))) + "\n" +
+                          Say(Msg("Try '{1} --help' for the usage.", "yotsubane")) + "\n");
         return 2;
     }
     return std::nullopt;

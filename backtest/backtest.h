@@ -25,19 +25,27 @@
 #include <utility>
 #include <vector>
 
+#include "language.h"
+#include "message.h"
 #include "trading_days.h"
 
 namespace backtest {
 
 // A fault in a price file; `line` is the line of the file it is on, or 0
-// when it belongs to no line (no header, too few trading days).
+// when it belongs to no line (no header, too few trading days). what() is
+// the message in English; message() puts it in the user's language.
 class PriceFileError : public std::runtime_error {
 public:
-    PriceFileError(std::size_t line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    PriceFileError(std::size_t line, messages::Message message)
+        : std::runtime_error(messages::Say(messages::Language::kEnglish, message)),
+          line_(line),
+          message_(std::move(message)) {}
     std::size_t line() const { return line_; }
+    const messages::Message& message() const { return message_; }
 
 private:
     std::size_t line_;
+    messages::Message message_;
 };
 
 // The longest line a price file may have, and how many lines are searched

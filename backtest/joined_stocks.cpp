@@ -26,7 +26,7 @@ void JoinedStocks::AddStock(std::uint32_t file, Stock& stock) {
     if (entry.stock.name.empty()) entry.stock.name = stock.name;
     if (entry.fault) return;
     if (stock.fault) {
-        entry.fault = NamedFault{files_[file], stock.code, stock.fault->line(), stock.fault->what()};
+        entry.fault = NamedFault{files_[file], stock.code, stock.fault->line(), stock.fault->message()};
         return;
     }
     if (stock.days.empty()) return;
@@ -45,10 +45,12 @@ void JoinedStocks::AddStock(std::uint32_t file, Stock& stock) {
 
 NamedFault JoinedStocks::DateTwice(const Entry& entry, std::uint32_t first_file, std::uint32_t first_line,
                                    std::uint32_t again_file, std::uint32_t again_line) const {
-    const std::string first = first_file == again_file
-                                  ? "line " + std::to_string(first_line)
-                                  : ShownTail(files_[first_file]) + ":" + std::to_string(first_line);
-    return {files_[again_file], entry.stock.code, again_line, "the date of " + first + " comes again"};
+    if (first_file == again_file) {
+        return {files_[again_file], entry.stock.code, again_line,
+                messages::Msg("the date of line {1} comes again", std::to_string(first_line))};
+    }
+    return {files_[again_file], entry.stock.code, again_line,
+            messages::Msg("the date of {1}:{2} comes again", ShownTail(files_[first_file]), std::to_string(first_line))};
 }
 
 // Pieces that overlap in time: sorted by date, each day with its file, so
@@ -85,7 +87,7 @@ std::vector<JoinedStocks::Joined> JoinedStocks::Finish() {
         if (!fault && !entry.in_order) fault = SortAcrossFiles(entry);
         if (!fault && entry.stock.days.size() < 4) {
             const PriceFileError too_few = TooFewDays(entry.stock.days.size());
-            fault = NamedFault{files_[entry.first_file], entry.stock.code, too_few.line(), too_few.what()};
+            fault = NamedFault{files_[entry.first_file], entry.stock.code, too_few.line(), too_few.message()};
         }
         if (!fault) entry.stock.report = RunBacktest(entry.stock.days);
         joined.push_back({files_[entry.first_file], std::move(entry.stock), std::move(fault)});

@@ -19,6 +19,8 @@
 namespace backtest {
 namespace {
 
+using messages::Msg;
+
 // Splits records into fields at a separator. A field that starts with a
 // quote runs to the closing quote, two quotes inside standing for one. The
 // fields are views into the record, but for quoted fields that had to be
@@ -131,13 +133,18 @@ std::string Quoted(std::string_view text) { return '"' + Shown(text) + '"'; }
 // is the number read back from its rewritten text, which is the number as
 // read: FormatNumber writes every finite value so that it reads back equal
 // (the fuzzer holds it to that), so the text need not be written here.
-double CellValue(std::string_view cell, std::string_view column, std::size_t line) {
+enum class Column { kClose, kVolume };
+
+double CellValue(std::string_view cell, Column column, std::size_t line) {
     const CellNumber number = ReadCellNumber(cell);
+    const bool close = column == Column::kClose;
     if (number.fault == CellNumber::Fault::kNotANumber) {
-        throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is not a number alone");
+        throw PriceFileError(line, close ? Msg("the close {1} is not a number alone", Quoted(cell))
+                                         : Msg("the volume {1} is not a number alone", Quoted(cell)));
     }
     if (number.fault == CellNumber::Fault::kTooLarge) {
-        throw PriceFileError(line, "the " + std::string(column) + " " + Quoted(cell) + " is too large");
+        throw PriceFileError(line, close ? Msg("the close {1} is too large", Quoted(cell))
+                                         : Msg("the volume {1} is too large", Quoted(cell)));
     }
     return number.value;
 }
@@ -177,7 +184,7 @@ void SortAndCheckDates(TradingDays& days) {
                 again = line;
             }
         }
-        throw PriceFileError(again, "the date of line " + std::to_string(first) + " comes again");
+        throw PriceFileError(again, Msg("the date of line {1} comes again", std::to_string(first)));
     }
 }
 
@@ -222,7 +229,7 @@ struct CodeHash {
 };
 
 PriceFileError NeitherEncoding(std::size_t line) {
-    return PriceFileError(line, "the file is neither UTF-8 nor Shift_JIS");
+    return PriceFileError(line, Msg("the file is neither UTF-8 nor Shift_JIS"));
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -298,9 +305,9 @@ struct PriceFileReader::State {
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
     bool FeedText(std::string_view bytes);
-    PriceFileError BrokenUtf16() const { return PriceFileError(line, "the UTF-16 text has half a character"); }
+    PriceFileError BrokenUtf16() const { return PriceFileError(line, Msg("the UTF-16 text has half a character")); }
     PriceFileError UnclosedQuote() const {
-        return PriceFileError(quote_line, "a quote opens on this line and is never closed");
+        return PriceFileError(quote_line, Msg("a quote opens on this line and is never closed"));
     }
 };
 
@@ -350,7 +357,7 @@ bool PriceFileReader::State::FeedText(std::string_view bytes) {
         }
         if (s.pending.size() + segment.size() > kMaxLineBytes) {
             if (s.quoted()) throw s.UnclosedQuote();
-            throw PriceFileError(s.line, "the line is too long (over 1 MiB)");
+            throw PriceFileError(s.line, Msg("the line is too long (over 1 MiB)"));
         }
         if (newline && !s.quoted()) s.quote = State::Quote::kFieldStart;
         if (!newline) {
@@ -379,7 +386,7 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     if (s.utf16 && !s.utf16->whole()) throw s.BrokenUtf16();
     if (!s.pending.empty() || s.quoted()) s.Record(s.pending, s.quoted());
     if (!s.columns) {
-        throw PriceFileError(0, "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)");
+        throw PriceFileError(0, Msg("no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)"));
     }
     if (s.again) return std::nullopt;
     if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}});
@@ -448,8 +455,9 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
     if (!text) return;
     if (!columns) {
         if (record_line > kHeaderSearchLines) {
-            throw PriceFileError(0, "no header line in the first " + std::to_string(kHeaderSearchLines) +
-                                        " names a close column (Close, 終値) and a volume column (Volume, 出来高)");
+            throw PriceFileError(0, Msg("no header line in the first {1} names a close column (Close, 終値) and a "
+                                            "volume column (Volume, 出来高)",
+                                            std::to_string(kHeaderSearchLines)));
         }
         columns = HeaderColumns(*text, splitter);
         header_line = record_line;
@@ -505,17 +513,17 @@ void PriceFileReader::State::Row(std::string_view text) {
     const bool note = IsNote(text);
     if (note || fields.size() <= needed) {
         if (!footer) {
-            footer = note ? PriceFileError(record_line, "a note (※, #, 注) comes before more rows")
-                          : PriceFileError(record_line, "the row has " + std::to_string(fields.size()) +
-                                                            " fields, too few for the header's columns");
+            footer = note ? PriceFileError(record_line, Msg("a note (※, #, 注) comes before more rows"))
+                          : PriceFileError(record_line, Msg("the row has {1} fields, too few for the header's columns",
+                                                            std::to_string(fields.size())));
         }
         return;
     }
     if (footer) throw *footer;
     if (columns->date == kNone) {
         if (!ReadDate(fields[0])) {
-            throw PriceFileError(header_line, "no date column (Date, 日付, 日付け, 年月日), and the first "
-                                              "column does not hold dates");
+            throw PriceFileError(header_line, Msg("no date column (Date, 日付, 日付け, 年月日), and the first "
+                                                  "column does not hold dates"));
         }
         columns->date = 0;
     }
@@ -523,17 +531,17 @@ void PriceFileReader::State::Row(std::string_view text) {
     // A market's rows come a day at a time: the date is mostly the last one.
     if (!last_date || date_cell != last_date_cell) {
         last_date = ReadDate(date_cell);
-        if (!last_date) throw PriceFileError(record_line, "the date " + Quoted(date_cell) + " cannot be read");
+        if (!last_date) throw PriceFileError(record_line, Msg("the date {1} cannot be read", Quoted(date_cell)));
         last_date_cell.assign(date_cell);
     }
     const std::optional<int> date = last_date;
     const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
     if (IsNoTrade(close)) return;
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
-    const double close_value = CellValue(close, "close", record_line);
-    const double volume_value = CellValue(volume, "volume", record_line);
+    const double close_value = CellValue(close, Column::kClose, record_line);
+    const double volume_value = CellValue(volume, Column::kVolume, record_line);
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
-        throw PriceFileError(record_line, "the file has too many lines");
+        throw PriceFileError(record_line, Msg("the file has too many lines"));
     }
     const std::string_view code = columns->code == kNone ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
     const std::size_t stock = StockOf(code);
@@ -634,14 +642,14 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
         while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
             whole = reader.Feed({buffer.data(), n});
         }
-        if (std::ferror(file)) throw PriceFileError(0, std::string("cannot be read: ") + std::strerror(errno));
+        if (std::ferror(file)) throw PriceFileError(0, Msg("cannot be read: {1}", messages::SystemError(errno)));
         if (whole) {
             if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), keep);
         }
         reading = reader.ReadAgainAs();
         if (std::fseek(file, 0, SEEK_SET) != 0) {
-            throw PriceFileError(0, "the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
-                                    "cannot be read again: give the file by its name");
+            throw PriceFileError(0, Msg("the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
+                                        "cannot be read again: give the file by its name"));
         }
     }
     throw NeitherEncoding(0);  // not reached

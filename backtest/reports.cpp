@@ -185,7 +185,7 @@ void ReportWriter::Finish() {
         faults.push_back({{"file", fault.file},
                           {"code", Code(fault.code)},
                           {"line", fault.line > 0 ? json(fault.line) : json(nullptr)},
-                          {"fault", fault.what}});
+                          {"fault", messages::Say(messages::Language::kEnglish, fault.what)}});
     }
     out_(out + ",\n  \"faults\": " + Dumped(faults, 1).substr(2) + "\n}\n");
 }

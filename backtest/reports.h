@@ -27,7 +27,7 @@ struct NamedFault {
     std::string file;
     std::optional<std::string> code;
     std::size_t line;  // 0: no line
-    std::string what;
+    messages::Message what;  // the JSON's "fault" is its English, for scripts
 };
 
 // The reports added up, as Pool does.

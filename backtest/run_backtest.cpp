@@ -29,7 +29,7 @@ std::string Percent(double fraction) {
 }  // namespace
 
 PriceFileError TooFewDays(std::size_t days) {
-    return PriceFileError(0, std::to_string(days) + " trading days; a backtest needs at least 4");
+    return PriceFileError(0, messages::Msg("{1} trading days; a backtest needs at least 4", std::to_string(days)));
 }
 
 std::string DateText(int date) {

@@ -156,7 +156,7 @@ bool ShiftJisDecoder::Decode(std::string_view text, std::string& out) {
 
 ShiftJisDecoder::ShiftJisDecoder() : converter_(iconv_open("UTF-8", "CP932")) {
     if (converter_ == reinterpret_cast<iconv_t>(-1)) {
-        throw PriceFileError(0, "this system cannot decode Shift_JIS");
+        throw PriceFileError(0, messages::Msg("this system cannot decode Shift_JIS"));
     }
 }
 

@@ -40,6 +40,8 @@ test_packages=(
     # the Debian package: its dependencies, its checks, a clean system to try
     # it in, and its manual pages rendered as man shows them
     dpkg-dev lintian debootstrap man-db groff-base
+    # the message catalog checked against the sources
+    gettext
     # the Windows programs, cross-built and tested under Wine, in an English
     # and a Japanese Windows, which Wine takes from the locale (locales)
     g++-mingw-w64-x86-64-posix wine wine64 python3-pefile locales

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,10 @@ struct Outcome {
     std::string err;
     int status = -1;
 };
+
+enum class Language { kEnglish, kJapanese };
+
+const char* Named(Language language) { return language == Language::kJapanese ? "Japanese" : "English"; }
 
 #ifdef _WIN32
 
@@ -57,7 +64,14 @@ std::string ReadAll(HANDLE pipe) {
 }
 
 // The arguments go to the program as UTF-16, as Windows hands them over.
-Outcome RunForecastCommand(const std::vector<std::string>& args) {
+// On Windows the language is the user's, which the Wine prefix takes from
+// LANG as ctest sets it: a run can only be in that one.
+std::vector<Language> Languages() {
+    const char* lang = std::getenv("LANG");
+    return {lang != nullptr && std::string_view(lang).starts_with("ja") ? Language::kJapanese : Language::kEnglish};
+}
+
+Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Language::kEnglish) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
     EXPECT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 1 << 20));
@@ -128,7 +142,18 @@ Outcome RunProgram(const char* program, const std::vector<std::string>& args, ch
     return outcome;
 }
 
-Outcome RunForecastCommand(const std::vector<std::string>& args) { return RunProgram(YOTSUBANE_FORECAST_PATH, args); }
+std::vector<Language> Languages() { return {Language::kEnglish, Language::kJapanese}; }
+
+// The locale as a user's shell has it; the programs read LANG unless LC_ALL
+// or LC_MESSAGES overrides it.
+std::vector<char*> Environment(Language language) {
+    static std::string path = "PATH=/usr/bin:/bin", english = "LANG=C.UTF-8", japanese = "LANG=ja_JP.UTF-8";
+    return {path.data(), language == Language::kJapanese ? japanese.data() : english.data(), nullptr};
+}
+
+Outcome RunForecastCommand(const std::vector<std::string>& args, Language language = Language::kEnglish) {
+    return RunProgram(YOTSUBANE_FORECAST_PATH, args, Environment(language).data());
+}
 
 #endif
 
@@ -136,6 +161,24 @@ std::string Joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& arg : args) text += "[" + arg + "] ";
     return text;
+}
+
+// Terminal columns of the widest line: two for a character beyond U+10FF,
+// as the Japanese ones are.
+std::size_t WidestLine(std::string_view text) {
+    std::size_t widest = 0, columns = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (text[i] == '\n') {
+            widest = std::max(widest, columns);
+            columns = 0;
+        } else if (byte >= 0xE1) {
+            columns += 2;
+        } else if ((byte & 0xC0) != 0x80) {
+            columns += 1;
+        }
+    }
+    return std::max(widest, columns);
 }
 
 struct ForecastCase {
@@ -202,54 +245,86 @@ TEST(ForecastCommand, OptionsExplainAndEndOfOptions) {
     ExpectOutcomes(cases);
 }
 
+// The help in the user's language, each line within a terminal's 80
+// columns (a Japanese character takes two).
 TEST(ForecastCommand, HelpAndVersionSucceed) {
-    for (const char* option : {"--help", "-h"}) {
-        SCOPED_TRACE(option);
-        const Outcome outcome = RunForecastCommand({option});
-        EXPECT_NE(outcome.out.find("usage: yotsubane-forecast"), std::string::npos);
-        EXPECT_NE(outcome.out.find("it is not\ninvestment advice"), std::string::npos);
-        EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(outcome.status, 0);
+    for (const Language language : Languages()) {
+        for (const char* option : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(option) + " in " + Named(language));
+            const Outcome outcome = RunForecastCommand({option}, language);
+            const bool japanese = language == Language::kJapanese;
+            EXPECT_TRUE(outcome.out.starts_with(japanese ? "使い方: yotsubane-forecast" : "usage: yotsubane-forecast"));
+            EXPECT_NE(outcome.out.find(japanese ? "投資助言ではありません" : "it is not\ninvestment advice"),
+                      std::string::npos);
+            EXPECT_LE(WidestLine(outcome.out), 80u);
+            EXPECT_EQ(outcome.err, "");
+            EXPECT_EQ(outcome.status, 0);
+        }
+        const Outcome version = RunForecastCommand({"--version"}, language);
+        EXPECT_EQ(version.out, "yotsubane-forecast " YOTSUBANE_VERSION "\n");
+        EXPECT_EQ(version.status, 0);
     }
-    const Outcome version = RunForecastCommand({"--version"});
-    EXPECT_EQ(version.out, "yotsubane-forecast 0.01.0001\n");
-    EXPECT_EQ(version.status, 0);
 }
 
-// A usage error used to print the whole usage, never saying what was wrong:
-// now one line names the mistake, and one more points to --help.
+struct MistakeCase {
+    std::vector<std::string> args;
+    std::string english;
+    std::string japanese;
+};
+
+const std::string kTakesSix = "the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2";
+const std::string kSixJapanese = "予想には6つ要ります: 終値0 出来高0 終値1 出来高1 終値2 出来高2";
+
+// A usage error used to print the whole usage, never saying what was wrong,
+// and only in English: now one line names the mistake in the user's
+// language, and one more points to --help.
 TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
-    const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "0 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
-        {{"120", "3000", "110"}, "3 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
-        {{"120"}, "1 value given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
-        {{"1", "2", "3", "4", "5", "6", "7"}, "7 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
-        {{"--explain"}, "0 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
-        {{"--", "1", "2", "3", "4", "5"}, "5 values given; the forecast takes six: CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2"},
-        {{"--bogus"}, "unknown option --bogus"},
-        {{"--bogus", "1", "2", "3", "4", "5", "6"}, "unknown option --bogus"},
-        {{"-x", "1", "2", "3", "4", "5", "6"}, "unknown option -x"},
-        {{"--help", "120"}, "--help goes alone"},
-        {{"--version", "1", "2", "3", "4", "5", "6"}, "--version goes alone"},
-        {{"--chart", "x.svg", "1", "2", "3", "4", "5", "6"}, "--chart works only after --backtest"},
-        {{"--json", "a.csv"}, "--json works only after --backtest"},
-        {{"--explain", "--backtest", "a.csv"}, "--backtest must come first"},
-        {{"--backtest", "--explain", "a.csv"}, "--explain does not go with --backtest"},
-        {{"--backtest"}, "--backtest needs at least one price file"},
-        {{"--backtest", "--json"}, "--backtest needs at least one price file"},
-        {{"--backtest", "-", "a.csv", "-"}, "standard input (-) can be read only once"},
-        {{"--backtest", "--chart"}, "--chart needs the picture's file: FILE.svg, or - for standard output"},
-        {{"--backtest", "--chart", "a.svg", "--chart", "b.svg", "a.csv"}, "--chart is given twice"},
-        {{"--backtest", "--table", "a.csv"}, "unknown option --table"},
+    const MistakeCase cases[] = {
+        {{}, "0 values given; " + kTakesSix, "値が0個です。" + kSixJapanese},
+        {{"120", "3000", "110"}, "3 values given; " + kTakesSix, "値が3個です。" + kSixJapanese},
+        {{"120"}, "1 value given; " + kTakesSix, "値が1つです。" + kSixJapanese},
+        {{"1", "2", "3", "4", "5", "6", "7"}, "7 values given; " + kTakesSix, "値が7個です。" + kSixJapanese},
+        {{"--explain"}, "0 values given; " + kTakesSix, "値が0個です。" + kSixJapanese},
+        {{"--", "1", "2", "3", "4", "5"}, "5 values given; " + kTakesSix, "値が5個です。" + kSixJapanese},
+        {{"--bogus"}, "unknown option --bogus", "--bogus というオプションはありません"},
+        {{"--bogus", "1", "2", "3", "4", "5", "6"}, "unknown option --bogus", "--bogus というオプションはありません"},
+        {{"-x", "1", "2", "3", "4", "5", "6"}, "unknown option -x", "-x というオプションはありません"},
+        {{"--help", "120"}, "--help goes alone", "--help はほかの引数と一緒には使えません"},
+        {{"--version", "1", "2", "3", "4", "5", "6"}, "--version goes alone", "--version はほかの引数と一緒には使えません"},
+        {{"--chart", "x.svg", "1", "2", "3", "4", "5", "6"}, "--chart works only after --backtest",
+         "--chart は --backtest のあとでだけ使えます"},
+        {{"--json", "a.csv"}, "--json works only after --backtest", "--json は --backtest のあとでだけ使えます"},
+        {{"--explain", "--backtest", "a.csv"}, "--backtest must come first", "--backtest は最初に置いてください"},
+        {{"--backtest", "--explain", "a.csv"}, "--explain does not go with --backtest",
+         "--explain は --backtest と一緒には使えません"},
+        {{"--backtest"}, "--backtest needs at least one price file", "--backtest には株価ファイルが1つ以上要ります"},
+        {{"--backtest", "--json"}, "--backtest needs at least one price file",
+         "--backtest には株価ファイルが1つ以上要ります"},
+        {{"--backtest", "-", "a.csv", "-"}, "standard input (-) can be read only once",
+         "標準入力 (-) は1回しか読めません"},
+        {{"--backtest", "--chart"}, "--chart needs the picture's file: FILE.svg, or - for standard output",
+         "--chart には図のファイルが要ります: ファイル.svg、または標準出力なら -"},
+        {{"--backtest", "--chart", "a.svg", "--chart", "b.svg", "a.csv"}, "--chart is given twice",
+         "--chart が2回指定されています"},
+        {{"--backtest", "--table", "a.csv"}, "unknown option --table", "--table というオプションはありません"},
         {{"--backtest", "--chart", "x.png", "a.csv"},
-         "--chart x.png: the picture's file name must end in .svg, or be - for standard output"},
+         "--chart x.png: the picture's file name must end in .svg, or be - for standard output",
+         "--chart x.png: 図のファイル名は .svg で終えるか、標準出力なら - にしてください"},
+        {{"--backtest", "--json", "--chart", "-", "a.csv"}, "--chart - and --json would both write to standard output",
+         "--chart - と --json はどちらも標準出力に書くため、一緒には使えません"},
     };
-    for (const auto& [args, mistake] : cases) {
-        SCOPED_TRACE(Joined(args));
-        const Outcome outcome = RunForecastCommand(args);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "yotsubane-forecast: " + mistake + "\nTry 'yotsubane-forecast --help' for the usage.\n");
-        EXPECT_EQ(outcome.status, 2);
+    for (const Language language : Languages()) {
+        for (const auto& [args, english, japanese] : cases) {
+            SCOPED_TRACE(Joined(args) + "in " + Named(language));
+            const Outcome outcome = RunForecastCommand(args, language);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, language == Language::kJapanese
+                                       ? "yotsubane-forecast: " + japanese +
+                                             "\n使い方は 'yotsubane-forecast --help' で見られます。\n"
+                                       : "yotsubane-forecast: " + english +
+                                             "\nTry 'yotsubane-forecast --help' for the usage.\n");
+            EXPECT_EQ(outcome.status, 2);
+        }
     }
     // Negative numbers are entries, not options, and so is all after the first entry.
     EXPECT_EQ(RunForecastCommand({"-5", "1", "-0.5", "1", "-.5", "1"}).status, 0);
@@ -300,29 +375,91 @@ TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
     }
 }
 
+struct FaultCase {
+    std::string file;
+    std::string contents;  // none: the file is missing
+    std::string english;   // how the one line on standard error ends
+    std::string japanese;
+};
+
+// A file that could not be backtested was named in English only: the line
+// says where and why in the user's language.
+TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
+    const FaultCase cases[] = {
+        {"missing.csv", "", "missing.csv: cannot be read: No such file or directory",
+         "missing.csv: 読めません: ファイルもフォルダーもありません"},
+        {"bad.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n",
+         "bad.csv:3: the close \"x\" is not a number alone", "bad.csv:3: 終値 \"x\" は数だけではありません"},
+        {"short.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n",
+         "short.csv: 2 trading days; a backtest needs at least 4",
+         "short.csv: 2営業日しかありません。バックテストには4営業日以上要ります"},
+        {"twice.csv", "Code,Date,Close,Volume\n7203,2024-01-04,1,1\n7203,2024-01-05,2,2\n7203,2024-01-05,2,2\n",
+         "twice.csv:4: code 7203: the date of line 3 comes again",
+         "twice.csv:4: コード 7203: 3行目の日付がもう一度出てきます"},
+        {"header.csv", "Date,Price\n2024-01-04,1\n",
+         "header.csv: no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)",
+         "header.csv: 終値の列（Close、終値）と出来高の列（Volume、出来高）を示す見出し行がありません"},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_fault_test";
+    std::filesystem::create_directories(folder);
+    for (const auto& [file, contents, english, japanese] : cases) {
+        if (!contents.empty()) std::ofstream(folder / file, std::ios::binary) << contents;
+        for (const Language language : Languages()) {
+            SCOPED_TRACE(file + " in " + Named(language));
+            const Outcome outcome = RunForecastCommand({"--backtest", Utf8(folder / file)}, language);
+            const std::string& expected = language == Language::kJapanese ? japanese : english;
+            EXPECT_TRUE(outcome.err.starts_with("yotsubane-forecast: ")) << outcome.err;
+            EXPECT_TRUE(outcome.err.ends_with(expected + "\n")) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+            EXPECT_EQ(outcome.status, 3);
+        }
+    }
+    const std::string good = Utf8(folder / "good.csv");
+    std::ofstream(good, std::ios::binary)
+        << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n";
+    for (const Language language : Languages()) {
+        SCOPED_TRACE(Named(language));
+        const Outcome outcome =
+            RunForecastCommand({"--backtest", "--chart", Utf8(folder / "none" / "x.svg"), good}, language);
+        EXPECT_TRUE(outcome.err.ends_with(language == Language::kJapanese
+                                              ? "x.svg: 書けません: ファイルもフォルダーもありません\n"
+                                              : "x.svg: cannot be written: No such file or directory\n"))
+            << outcome.err;
+        EXPECT_EQ(outcome.status, 3);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 #ifdef YOTSUBANE_WINDOW_PATH
 // yotsubane --help and --version opened the window, and failed without a
-// display; an unknown option did too.
+// display; an unknown option did too. Neither environment has a display.
 TEST(WindowCommand, AnswersWithoutADisplay) {
-    char* no_display[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("LANG=C.UTF-8"), nullptr};
-    const Outcome help = RunProgram(YOTSUBANE_WINDOW_PATH, {"--help"}, no_display);
-    EXPECT_TRUE(help.out.starts_with("usage: yotsubane")) << help.out << help.err;
-    EXPECT_NE(help.out.find("it is not\ninvestment advice"), std::string::npos);
-    EXPECT_EQ(help.status, 0);
-    const Outcome version = RunProgram(YOTSUBANE_WINDOW_PATH, {"--version"}, no_display);
-    EXPECT_EQ(version.out, "yotsubane 0.01.0001\n");
-    EXPECT_EQ(version.status, 0);
-    const std::pair<std::vector<std::string>, std::string> mistakes[] = {
-        {{"--bogus"}, "unknown option --bogus"},
-        {{"-platform", "offscreen", "-x"}, "unknown option -x"},
-        {{"--style=fusion", "--nonesuch=1"}, "unknown option --nonesuch=1"},
-    };
-    for (const auto& [args, mistake] : mistakes) {
-        SCOPED_TRACE(Joined(args));
-        const Outcome outcome = RunProgram(YOTSUBANE_WINDOW_PATH, args, no_display);
-        EXPECT_EQ(outcome.err, "yotsubane: " + mistake + "\nTry 'yotsubane --help' for the usage.\n");
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.out, "");
+    for (const Language language : Languages()) {
+        SCOPED_TRACE(Named(language));
+        const bool japanese = language == Language::kJapanese;
+        const Outcome help = RunProgram(YOTSUBANE_WINDOW_PATH, {"--help"}, Environment(language).data());
+        EXPECT_TRUE(help.out.starts_with(japanese ? "使い方: yotsubane" : "usage: yotsubane")) << help.out << help.err;
+        EXPECT_NE(help.out.find(japanese ? "投資助言ではありません" : "it is not\ninvestment advice"), std::string::npos);
+        EXPECT_LE(WidestLine(help.out), 80u);
+        EXPECT_EQ(help.status, 0);
+        const Outcome version = RunProgram(YOTSUBANE_WINDOW_PATH, {"--version"}, Environment(language).data());
+        EXPECT_EQ(version.out, "yotsubane " YOTSUBANE_VERSION "\n");
+        EXPECT_EQ(version.status, 0);
+        const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+            {{"--bogus"}, "--bogus"},
+            {{"-platform", "offscreen", "-x"}, "-x"},
+            {{"--style=fusion", "--nonesuch=1"}, "--nonesuch=1"},
+        };
+        for (const auto& [args, option] : mistakes) {
+            SCOPED_TRACE(Joined(args));
+            const Outcome outcome = RunProgram(YOTSUBANE_WINDOW_PATH, args, Environment(language).data());
+            EXPECT_EQ(outcome.err, japanese ? "yotsubane: " + option + " というオプションはありません\n"
+                                              "使い方は 'yotsubane --help' で見られます。\n"
+                                            : "yotsubane: unknown option " + option +
+                                                  "\nTry 'yotsubane --help' for the usage.\n");
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.out, "");
+        }
     }
 }
 #endif
