@@ -13,7 +13,7 @@ place), and reports medians of:
 PSS shrinks when other processes map the same libraries: run it with nothing
 else of Qt's running.
 
-With --soak SECONDS (600 for the README's figures) it instead leaves the
+With --soak SECONDS (600 for the figures in docs/performance.md) it instead leaves the
 window open that long on a page that animates (a CSS animation and a script
 timer every 250 ms), samples the total PSS every 30 s, and reports the first
 and the last sample and the peak.

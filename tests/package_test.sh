@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree with cpack, then checks it:
 # its control fields and files with dpkg-deb, and lintian: no error, and no
-# warning but the ones the README names.
+# warning but the ones docs/packages.md names.
 set -euo pipefail
 build=$1
 out=$(mktemp -d)
@@ -52,7 +52,7 @@ done
 report=$(lintian "$deb" 2>/dev/null || true)
 errors=$(grep '^E:' <<<"$report" || true)
 [[ -z $errors ]] || { echo "lintian errors:"; echo "$errors"; exit 1; }
-# Named in the README with the reason each stays.
+# Named in docs/packages.md with the reason each stays.
 unexplained=$(grep '^W:' <<<"$report" | grep -v ' initial-upload-closes-no-bugs ' || true)
-[[ -z $unexplained ]] || { echo "lintian warnings the README does not name:"; echo "$unexplained"; exit 1; }
+[[ -z $unexplained ]] || { echo "lintian warnings docs/packages.md does not name:"; echo "$unexplained"; exit 1; }
 echo "package built and checked: $(basename "$deb")"
