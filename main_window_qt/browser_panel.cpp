@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "language.h"
 #include "panel_engine.h"
 
 namespace {
@@ -28,8 +29,9 @@ bool SandboxUnavailable() {
 #endif
 }
 
-void Report(const QString& problem) {
-    std::fprintf(stderr, "yotsubane: %s\n", qPrintable(problem));
+// One line on standard error, in the user's language.
+void Report(const messages::Message& problem) {
+    std::fprintf(stderr, "yotsubane: %s\n", messages::Say(problem).c_str());
 }
 
 // Qt WebEngine warns whenever it is loaded from a module, and once more when
@@ -59,7 +61,7 @@ CreatePanelEngineFunction LoadEngineModule() {
     const auto create =
         reinterpret_cast<CreatePanelEngineFunction>(module.resolve(kCreatePanelEngineSymbol));
     if (create == nullptr) {
-        Report("the advertisement panel stays empty: " + module.errorString());
+        Report(messages::Msg("the advertisement panel stays empty: {1}", module.errorString().toStdString()));
     }
     return create;
 }
@@ -147,9 +149,9 @@ void BrowserPanel::StartEngine() {
     // The engine reads its settings as it is made, and never again.
     const auto taken_back = qScopeGuard(TakeBackEngineSettings);
     if (SandboxUnavailable()) {
-        Report("running as root, the web engine cannot use its sandbox, so the advertisement "
-               "panel stays empty; set QTWEBENGINE_DISABLE_SANDBOX=1 to show it without the "
-               "sandbox");
+        Report(messages::Msg("running as root, the web engine cannot use its sandbox, so the advertisement "
+                             "panel stays empty; set QTWEBENGINE_DISABLE_SANDBOX=1 to show it without the "
+                             "sandbox"));
         ShowPlaceholder();
         return;
     }

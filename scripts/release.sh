@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a release into dist/: the Debian package, the Windows installer and
+# Builds a release into dist/: the three Debian packages, the Windows installer and
 # the portable zip, beside their SHA256SUMS. The same commit gives the same
 # bytes in any folder at any time: every time stamp is the last commit's
 # (SOURCE_DATE_EPOCH, unless it is already set) and no build path remains.
@@ -19,6 +19,6 @@ cmake --build "$windows" -j2 >/dev/null
 cpack --config "$linux/CPackConfig.cmake" -G DEB -B "$linux/package" >/dev/null
 
 mkdir dist
-cp "$linux"/package/yotsubane_*.deb "$windows"/yotsubane-*-setup.exe "$windows"/yotsubane-*-win64.zip dist/
+cp "$linux"/package/yotsubane*.deb "$windows"/yotsubane-*-setup.exe "$windows"/yotsubane-*-win64.zip dist/
 (cd dist && sha256sum -- * >SHA256SUMS)
 cat dist/SHA256SUMS

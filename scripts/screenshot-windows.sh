@@ -19,5 +19,5 @@ YOTSUBANE_PROGRAM=build-release/windows/windows/ヨツバネ0_1.exe YOTSUBANE_SC
     xvfb-run -a /usr/lib/wine/wine64 build-windows/windows/form1_window_test.exe \
     --gtest_filter='Program.Screenshot*' >/dev/null 2>&1 || true
 [[ -s $picture ]] || { echo "no picture was taken"; exit 1; }
-python3 windows/bmp_to_png.py "$picture" docs/screenshot-windows.png
+python3 scripts/bmp_to_png.py "$picture" docs/screenshot-windows.png
 echo "wrote docs/screenshot-windows.png"

@@ -5,16 +5,21 @@
 # benchmarks and fuzzer in ./build. Safe to run again: installed packages
 # are skipped.
 #
-# usage: setup.sh [--tests]
+# --list prints the packages it would install, one a line, and does nothing
+# else: scripts/clean-system-test.sh weighs them on a fresh Debian 12.
+#
+# usage: setup.sh [--list] [--tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tests=false
-case "${1-}" in
-    --tests) tests=true ;;
-    "") ;;
-    *) echo "usage: setup.sh [--tests]" >&2; exit 2 ;;
-esac
+tests=false list=false
+for argument in "$@"; do
+    case $argument in
+        --tests) tests=true ;;
+        --list) list=true ;;
+        *) echo "usage: setup.sh [--list] [--tests]" >&2; exit 2 ;;
+    esac
+done
 
 # What the programs need to be built and run.
 packages=(
@@ -54,6 +59,10 @@ test_packages=(
 )
 if $tests; then
     packages+=("${test_packages[@]}")
+fi
+if $list; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
 fi
 
 missing=()

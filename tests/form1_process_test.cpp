@@ -185,18 +185,30 @@ void Form1ProcessTest::pageShowsInThePanel() {
     CloseAndWait();
 }
 
+// The window's package may be installed without the panel's: one line
+// says why the panel is empty, in the user's language, and the window works.
 void Form1ProcessTest::withoutTheEngineModuleThePanelStaysEmpty() {
-    QTemporaryDir prefix;
-    server_->Serve("/koukoku.html", "<p>広告</p>");
-    Start(QProcessEnvironment::systemEnvironment(), HostIn(prefix.path()));
-    QByteArray errors;
-    QTRY_VERIFY_WITH_TIMEOUT((errors += host_->readAllStandardError()).contains("yotsubane:"), 10000);
-    QTest::qWait(1000);
-    errors += host_->readAllStandardError();
-    QCOMPARE(errors.count("yotsubane:"), 1);
-    QVERIFY2(errors.contains("advertisement panel"), errors.constData());
-    QCOMPARE(Ask("state", "state"), "state 489x298\t\t\t\t\t\t");
-    CloseAndWait();
+    const std::pair<const char*, QByteArray> languages[] = {
+        {"C.UTF-8", "the advertisement panel stays empty"},
+        {"ja_JP.UTF-8", "広告の欄は空のままです"},
+    };
+    for (const auto& [locale, said] : languages) {
+        QTemporaryDir prefix;
+        server_->Serve("/koukoku.html", "<p>広告</p>");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("LC_ALL");
+        environment.remove("LC_MESSAGES");
+        environment.insert("LANG", locale);
+        Start(environment, HostIn(prefix.path()));
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += host_->readAllStandardError()).contains("yotsubane:"), 10000);
+        QTest::qWait(1000);
+        errors += host_->readAllStandardError();
+        QCOMPARE(errors.count("yotsubane:"), 1);
+        QVERIFY2(errors.contains(said), errors.constData());
+        QCOMPARE(Ask("state", "state"), "state 489x298\t\t\t\t\t\t");
+        CloseAndWait();
+    }
 }
 
 QTEST_GUILESS_MAIN(Form1ProcessTest)

@@ -3,6 +3,7 @@
 # reads from it: the desktop entry, the AppStream metadata and the icons.
 set -euo pipefail
 build=$1
+version=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -22,5 +23,5 @@ appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
 grep -qx 'Name=株価予想ソフトヨツバネ' "$share/applications/$id.desktop"
 grep -qx 'Comment=明日の株価を予想します' "$share/applications/$id.desktop"
 grep -qx "Icon=$id" "$share/applications/$id.desktop"
-grep -q '<release version="0.01.0001"' "$share/metainfo/$id.metainfo.xml"
+grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml"
 echo "installed and valid: $id"

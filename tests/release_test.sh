@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # scripts/release.sh twice, on copies of the source in two folders of
 # different depth, one after the other: the two dist/ folders must hold the
-# same three files, byte for byte, each matching its SHA256SUMS line.
-# usage: release_test.sh SOURCE_DIR
+# same files, byte for byte, each matching its SHA256SUMS line.
+# usage: release_test.sh SOURCE_DIR VERSION_TEXT
 set -euo pipefail
 source_dir=$1
+v=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
@@ -19,7 +20,8 @@ copy "$first"
 copy "$second"
 (cd "$second" && ./scripts/release.sh >/dev/null 2>&1) || { echo "the second release build failed"; exit 1; }
 
-expected=$'SHA256SUMS\nyotsubane-0.01.0001-setup.exe\nyotsubane-0.01.0001-win64.zip\nyotsubane_0.01.0001-1_amd64.deb'
+expected=$(printf '%s\n' SHA256SUMS yotsubane-$v-setup.exe yotsubane-$v-win64.zip yotsubane-forecast_$v-1_amd64.deb \
+    yotsubane-panel_$v-1_amd64.deb yotsubane_$v-1_amd64.deb)
 [[ $(ls "$first/dist") == "$expected" ]] || { echo "dist/ holds: $(ls "$first/dist")"; exit 1; }
 (cd "$first/dist" && sha256sum --quiet -c SHA256SUMS)
 for file in $(ls "$first/dist"); do

@@ -7,7 +7,7 @@ neither program needs a DLL beside it, and both are built as they ship
 installer's version information; the portable zip's names, flagged UTF-8,
 and its files as Debian's unzip extracts them.
 
-usage: resources_test.py WINDOW_EXE COMMAND_LINE_EXE SETUP_EXE PORTABLE_ZIP"""
+usage: resources_test.py VERSION_TEXT WINDOW_EXE COMMAND_LINE_EXE SETUP_EXE PORTABLE_ZIP"""
 
 import os
 import stat
@@ -66,14 +66,16 @@ def version_strings(pe):
     return strings
 
 
+# The version as people read it, which the build passes in.
+VERSION = sys.argv[1]
 WINDOW_VERSION = {
-    "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
+    "FileVersion": VERSION, "ProductVersion": VERSION,
     "FileDescription": "明日の株価を予想します", "ProductName": "株価予想ソフトヨツバネ",
     "Comments": "株価予想ソフト　ヨツバネ", "InternalName": "ヨツバネ0_1",
     "OriginalFilename": "ヨツバネ0_1.exe",
 }
 COMMAND_LINE_VERSION = {
-    "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001",
+    "FileVersion": VERSION, "ProductVersion": VERSION,
     "FileDescription": "ヨツバネの株価予想と検証（コマンドライン）", "ProductName": "株価予想ソフトヨツバネ",
     "InternalName": "yotsubane-forecast", "OriginalFilename": "yotsubane-forecast.exe",
 }
@@ -144,7 +146,7 @@ def check_as_shipped(path):
 def check_setup(path):
     strings = version_strings(pefile.PE(path))
     expected = {
-        "FileVersion": "0.01.0001", "ProductVersion": "0.01.0001", "ProductName": "株価予想ソフトヨツバネ",
+        "FileVersion": VERSION, "ProductVersion": VERSION, "ProductName": "株価予想ソフトヨツバネ",
         "Comments": "株価予想ソフト　ヨツバネ", "OriginalFilename": os.path.basename(path),
     }
     for key, value in expected.items():
@@ -175,7 +177,7 @@ def check_zip(path):
 
 
 def main():
-    window, command_line, setup, portable = sys.argv[1:]
+    window, command_line, setup, portable = sys.argv[2:]
     pe = pefile.PE(window)
     check_version(pe, WINDOW_VERSION)
     check_icon(pe)

@@ -8,9 +8,9 @@
 # quiet uninstall leaves the files and the registry as they were before.
 # Needs an X display (the window test).
 #
-# usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST HOME_PAGE
+# usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST HOME_PAGE VERSION_TEXT
 set -uo pipefail
-setup=$1 upgrade=$2 window_exe=$3 command_line_exe=$4 license=$5 window_test=$6 home_page=$7
+setup=$1 upgrade=$2 window_exe=$3 command_line_exe=$4 license=$5 window_test=$6 home_page=$7 version=$8
 
 export WINEPREFIX=$(mktemp -d) WINEDEBUG=-all LC_ALL=C.UTF-8
 # No Mono or Gecko offers, and no desktop files written into the host's home.
@@ -76,7 +76,7 @@ entry=$(exported "$uninstall_key\\Yotsubane")
 folder='C:\\users\\'$(id -un)'\\AppData\\Local\\Programs\\Yotsubane'
 for field in \
     '"DisplayName"="株価予想ソフトヨツバネ"' \
-    '"DisplayVersion"="0.01.0001"' \
+    "\"DisplayVersion\"=\"$version\"" \
     '"Publisher"="ヨツバネ developers"' \
     "\"DisplayIcon\"=\"$folder\\\\ヨツバネ0_1.exe,0\"" \
     "\"InstallLocation\"=\"$folder\"" \
