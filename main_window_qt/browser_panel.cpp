@@ -160,7 +160,7 @@ void BrowserPanel::StartEngine() {
         ShowPlaceholder();
         return;
     }
-    engine_.reset(create_engine(this, [this] { ShowPlaceholder(); }));
+    engine_.reset(create_engine(this, load_timeout_, [this] { ShowPlaceholder(); }));
     QWidget* view = engine_->View();
     view->setGeometry(rect());
     view->show();

@@ -10,6 +10,7 @@
 
 #include <QUrl>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 class PanelEngine;
@@ -23,6 +24,10 @@ public:
 
     // Shows the page at `address`; nothing waits for it.
     void Navigate(const QUrl& address);
+
+    // How long a page may take before the placeholder shows instead: 10 s
+    // unless set, before the engine starts, to something else.
+    void SetLoadTimeout(std::chrono::milliseconds timeout) { load_timeout_ = timeout; }
 
     // Call before the QApplication exists: turns off the shader caches that
     // the graphics stack would otherwise write under the user's home, the
@@ -39,6 +44,8 @@ private:
     void ShowPlaceholder();
 
     QUrl address_;
+    // A page that neither answers nor fails would otherwise keep the panel blank forever.
+    std::chrono::milliseconds load_timeout_{10000};
     bool engine_scheduled_ = false;
     std::unique_ptr<PanelEngine> engine_;
 };

@@ -6,6 +6,7 @@
 // plain window.
 
 #include <QUrl>
+#include <chrono>
 #include <functional>
 
 class QWidget;
@@ -18,13 +19,14 @@ public:
     virtual QWidget* View() = 0;
 
     // Shows the page at `address`. A page that cannot be shown (no such host,
-    // refused, an HTTP error status, no answer in time) calls the `failed`
-    // callback the engine was made with, once per failed load.
+    // refused, an HTTP error status, no answer within the load timeout the
+    // engine was made with) calls its `failed` callback, once per failed load.
     virtual void Load(const QUrl& address) = 0;
 };
 
 // The module's one entry point, CreatePanelEngine: an engine whose view is a
 // child of `panel`, off the record (nothing reaches the disk), whose pages
 // can neither block the window with dialogs nor leave the web.
-using CreatePanelEngineFunction = PanelEngine* (*)(QWidget* panel, std::function<void()> failed);
+using CreatePanelEngineFunction = PanelEngine* (*)(QWidget* panel, std::chrono::milliseconds load_timeout,
+                                                   std::function<void()> failed);
 inline constexpr char kCreatePanelEngineSymbol[] = "CreatePanelEngine";

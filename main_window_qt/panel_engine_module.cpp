@@ -20,9 +20,6 @@
 
 namespace {
 
-// A page that neither answers nor fails would otherwise keep the panel blank forever.
-constexpr int kLoadTimeoutMs = 10000;
-
 std::string Text(const QUrl& address) { return address.toString().toStdString(); }
 
 // An advertisement has no business asking the user anything: its dialogs
@@ -65,14 +62,14 @@ private:
 
 class WebEngine final : public PanelEngine {
 public:
-    WebEngine(QWidget* panel, std::function<void()> failed)
+    WebEngine(QWidget* panel, std::chrono::milliseconds load_timeout, std::function<void()> failed)
         : profile_(new QWebEngineProfile),  // no storage name: off the record
           view_(new QWebEngineView(panel)),
           failed_(std::move(failed)) {
         view_->setPage(new PanelPage(profile_, view_));
         view_->setContextMenuPolicy(Qt::NoContextMenu);
         timeout_.setSingleShot(true);
-        timeout_.setInterval(kLoadTimeoutMs);
+        timeout_.setInterval(load_timeout);
         QObject::connect(&timeout_, &QTimer::timeout, view_, [this] {
             view_->stop();
             failed_();
@@ -113,7 +110,7 @@ private:
 
 }  // namespace
 
-extern "C" Q_DECL_EXPORT PanelEngine* CreatePanelEngine(QWidget* panel,
+extern "C" Q_DECL_EXPORT PanelEngine* CreatePanelEngine(QWidget* panel, std::chrono::milliseconds load_timeout,
                                                         std::function<void()> failed) {
     static bool process_prepared = false;
     if (!process_prepared) {
@@ -123,7 +120,7 @@ extern "C" Q_DECL_EXPORT PanelEngine* CreatePanelEngine(QWidget* panel,
         // surface it was first shown with.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
-    return new WebEngine(panel, std::move(failed));
+    return new WebEngine(panel, load_timeout, std::move(failed));
 }
 
 static_assert(std::is_same_v<decltype(&CreatePanelEngine), CreatePanelEngineFunction>);

@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "browser_panel.h"
 #include "form1.h"
 #include "loopback_server.h"
 #include "qt_translations.h"
@@ -424,6 +425,8 @@ void Form1Test::failedPageShowsAQuietPlaceholder() {
     if (failure == "404") server_ = std::make_unique<LoopbackServer>();  // serves nothing
     if (failure == "held") server_->Hold("/koukoku.html");
     window_ = std::make_unique<Form1>(server_ ? server_->Root() : root);
+    // A held page fails at the load timeout, which need not be the user's 10 s here.
+    qobject_cast<BrowserPanel*>(Control<QWidget>("Web"))->SetLoadTimeout(std::chrono::seconds(1));
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QWebEngineView* view = nullptr;
