@@ -1,9 +1,12 @@
 #include "dates.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <string>
 
+#include "price_file_messages.h"
 #include "text_encoding.h"
 
 namespace backtest {
@@ -103,6 +106,18 @@ std::string_view WithoutWeekday(std::string_view text) {
     return text;
 }
 
+// Files come newest first or oldest first; only others need a real sort,
+// which is done in place: a copy would double what the days cost.
+void SortByDate(TradingDays& days) {
+    const auto earlier = [](const TradingDay& a, const TradingDay& b) { return a.date < b.date; };
+    if (std::is_sorted(days.begin(), days.end(), earlier)) return;
+    if (std::is_sorted(std::make_reverse_iterator(days.end()), std::make_reverse_iterator(days.begin()), earlier)) {
+        std::reverse(days.begin(), days.end());
+        return;
+    }
+    std::sort(days.begin(), days.end(), earlier);
+}
+
 }  // namespace
 
 std::optional<int> ReadDate(std::string_view text) {
@@ -132,6 +147,30 @@ std::optional<int> ReadDate(std::string_view text) {
     }
     if (const std::optional<int> date = ReadDayMonthYear(text)) return date;
     return ReadMonthDayYear(text);
+}
+
+void SortAndCheckDates(TradingDays& days) {
+    SortByDate(days);
+    for (std::size_t i = 1; i < days.size(); ++i) {
+        if (days[i].date != days[i - 1].date) continue;
+        std::uint32_t first = std::min(days[i].line, days[i - 1].line);
+        std::uint32_t again = std::max(days[i].line, days[i - 1].line);
+        for (std::size_t j = i + 1; j < days.size() && days[j].date == days[i].date; ++j) {
+            const std::uint32_t line = days[j].line;
+            if (line < first) {
+                again = first;
+                first = line;
+            } else if (line < again) {
+                again = line;
+            }
+        }
+        throw DateAgain(again, first);
+    }
+}
+
+void CheckDays(TradingDays& days) {
+    SortAndCheckDates(days);
+    if (days.size() < 4) throw TooFewDays(days.size());
 }
 
 }  // namespace backtest

@@ -1,10 +1,12 @@
 #pragma once
 
 // The dates of price files, as brokers, quote sites and spreadsheets write
-// them.
+// them, and the order of a stock's days.
 
 #include <optional>
 #include <string_view>
+
+#include "trading_days.h"
 
 namespace backtest {
 
@@ -16,5 +18,14 @@ namespace backtest {
 // is not checked against the date. None for anything else, or a day that no
 // calendar has.
 std::optional<int> ReadDate(std::string_view text);
+
+// In date order, each date once: files come newest first, oldest first or
+// shuffled, and are sorted in place, since a copy would double what the
+// days cost. A date that comes again throws the fault of its second line,
+// naming its first, whatever order the sort left them in.
+void SortAndCheckDates(TradingDays& days);
+
+// The same, and a fault unless there are the 4 days a backtest needs.
+void CheckDays(TradingDays& days);
 
 }  // namespace backtest

@@ -2,7 +2,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -12,214 +12,23 @@
 #include "backtest.h"
 #include "cells.h"
 #include "dates.h"
+#include "fields.h"
 #include "forecast.h"
-#include "shown_text.h"
+#include "price_file_messages.h"
 #include "text_encoding.h"
 
 namespace backtest {
 namespace {
 
-using messages::Msg;
-
-// Splits records into fields at a separator. A field that starts with a
-// quote runs to the closing quote, two quotes inside standing for one. The
-// fields are views into the record, but for quoted fields that had to be
-// rewritten, which live in the splitter until the next record.
-class FieldSplitter {
-public:
-    // The first `most` fields at the most: a row's later columns go unread.
-    std::span<const std::string_view> Split(std::string_view record, char separator,
-                                            std::size_t most = std::numeric_limits<std::size_t>::max()) {
-        if (!rewritten_.empty()) rewritten_.clear();
-        // The fields are written in place, and the vector keeps its size: a
-        // push for each field cost a third of a row's time.
-        if (fields_.size() < std::min<std::size_t>(most, 64)) fields_.resize(std::min<std::size_t>(most, 64));
-        std::size_t count = 0;
-        std::size_t pos = 0;
-        while (count < most) {
-            if (count == fields_.size()) fields_.resize(2 * count);
-            std::size_t end = pos;
-            if (pos < record.size() && record[pos] == '"') {
-                end = Quoted(record, pos, separator, fields_[count]);
-            } else {
-                // Cells are short: a plain loop beats a call to memchr each.
-                while (end < record.size() && record[end] != separator) ++end;
-                fields_[count] = record.substr(pos, end - pos);
-            }
-            ++count;
-            if (end >= record.size()) break;
-            pos = end + 1;
-        }
-        return {fields_.data(), count};
-    }
-
-private:
-    // The quoted field at `pos` into `field`; returns where it ends.
-    std::size_t Quoted(std::string_view record, std::size_t pos, char separator, std::string_view& field_out) {
-        const std::size_t close = record.find('"', pos + 1);
-        const std::size_t end = std::min(record.find(separator, close == record.npos ? pos : close), record.size());
-        if (close != record.npos && close + 1 == end) {
-            field_out = record.substr(pos + 1, close - pos - 1);
-            return end;
-        }
-        std::string& field = rewritten_.emplace_back();
-        std::size_t at = pos + 1;
-        for (; at < record.size(); ++at) {
-            if (record[at] != '"') {
-                field.push_back(record[at]);
-            } else if (at + 1 < record.size() && record[at + 1] == '"') {
-                field.push_back('"');
-                ++at;
-            } else {
-                ++at;
-                break;
-            }
-        }
-        const std::size_t field_end = std::min(record.find(separator, at), record.size());
-        field.append(record.substr(std::min(at, record.size()), field_end - std::min(at, record.size())));
-        field_out = field;
-        return field_end;
-    }
-
-    std::vector<std::string_view> fields_;
-    std::deque<std::string> rewritten_;  // stays put as it grows, unlike a vector
-};
-
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-constexpr int kNone = -1;
-
-struct Columns {
-    char separator = ',';
-    int date = kNone;
-    int close = kNone;
-    int volume = kNone;
-    int code = kNone;
-    int name = kNone;
-
-    // The last column a row must have; a name may be missing.
-    std::size_t needed() const { return static_cast<std::size_t>(std::max({date, close, volume, code, 0})); }
-};
-
-std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter) {
-    for (const char separator : {',', '\t', ';'}) {
-        const std::span<const std::string_view> fields = splitter.Split(record, separator);
-        Columns columns{separator};
-        for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
-            const std::string_view name = fields[static_cast<std::size_t>(i)];
-            const auto is = [name](std::initializer_list<std::string_view> wanted) {
-                return ColumnNameIs(name, wanted);
-            };
-            if (columns.date == kNone && is({"date", "日付", "日付け", "年月日"})) columns.date = i;
-            if (columns.close == kNone && is({"close", "終値"})) columns.close = i;
-            if (columns.volume == kNone && is({"volume", "出来高"})) columns.volume = i;
-            if (columns.code == kNone && is({"code", "symbol", "ticker", "コード", "銘柄コード"})) columns.code = i;
-            if (columns.name == kNone && is({"name", "銘柄名", "銘柄", "名称"})) columns.name = i;
-        }
-        if (columns.close != kNone && columns.volume != kNone) return columns;
-    }
-    return std::nullopt;
-}
-
-// A cell as a message shows it, so that the message stays one short line.
-std::string Quoted(std::string_view text) { return '"' + Shown(text) + '"'; }
-
 // The value the rules see for a cell, as forecast::RuleValue gives it. That
 // is the number read back from its rewritten text, which is the number as
 // read: FormatNumber writes every finite value so that it reads back equal
 // (the fuzzer holds it to that), so the text need not be written here.
-enum class Column { kClose, kVolume };
-
-double CellValue(std::string_view cell, Column column, std::size_t line) {
+double CellValue(std::string_view cell, CellColumn column, std::size_t line) {
     const CellNumber number = ReadCellNumber(cell);
-    const bool close = column == Column::kClose;
-    if (number.fault == CellNumber::Fault::kNotANumber) {
-        throw PriceFileError(line, close ? Msg("the close {1} is not a number alone", Quoted(cell))
-                                         : Msg("the volume {1} is not a number alone", Quoted(cell)));
-    }
-    if (number.fault == CellNumber::Fault::kTooLarge) {
-        throw PriceFileError(line, close ? Msg("the close {1} is too large", Quoted(cell))
-                                         : Msg("the volume {1} is too large", Quoted(cell)));
-    }
+    if (number.fault == CellNumber::Fault::kNotANumber) throw NotANumber(line, column, cell);
+    if (number.fault == CellNumber::Fault::kTooLarge) throw TooLarge(line, column, cell);
     return number.value;
-}
-
-// A line that exports put under the rows: a note (※, #, 注).
-bool IsNote(std::string_view text) {
-    while (text.starts_with(' ') || text.starts_with('\t')) text.remove_prefix(1);
-    return text.starts_with("※") || text.starts_with("#") || text.starts_with("注");
-}
-
-// Files come newest first or oldest first; only others need a real sort,
-// which is done in place: a copy would double what the days cost.
-void SortByDate(TradingDays& days) {
-    const auto earlier = [](const TradingDay& a, const TradingDay& b) { return a.date < b.date; };
-    if (std::is_sorted(days.begin(), days.end(), earlier)) return;
-    if (std::is_sorted(std::make_reverse_iterator(days.end()), std::make_reverse_iterator(days.begin()), earlier)) {
-        std::reverse(days.begin(), days.end());
-        return;
-    }
-    std::sort(days.begin(), days.end(), earlier);
-}
-
-// In date order, each date once. A date that comes again names its first
-// two lines, whatever order the sort left them in.
-void SortAndCheckDates(TradingDays& days) {
-    SortByDate(days);
-    for (std::size_t i = 1; i < days.size(); ++i) {
-        if (days[i].date != days[i - 1].date) continue;
-        std::uint32_t first = std::min(days[i].line, days[i - 1].line);
-        std::uint32_t again = std::max(days[i].line, days[i - 1].line);
-        for (std::size_t j = i + 1; j < days.size() && days[j].date == days[i].date; ++j) {
-            const std::uint32_t line = days[j].line;
-            if (line < first) {
-                again = first;
-                first = line;
-            } else if (line < again) {
-                again = line;
-            }
-        }
-        throw PriceFileError(again, Msg("the date of line {1} comes again", std::to_string(first)));
-    }
-}
-
-// And enough of them.
-void CheckDays(TradingDays& days) {
-    SortAndCheckDates(days);
-    if (days.size() < 4) throw TooFewDays(days.size());
-}
-
-// A code as one stock has it: without the blanks around it, and with
-// full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
-// Rewritten codes live in `buffer`.
-std::string_view StockCode(std::string_view code, std::string& buffer) {
-    // Most codes are plain letters and digits: nothing to trim or rewrite.
-    const auto plain = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (!code.empty() && plain(code.front()) && plain(code.back()) && IsAscii(code)) return code;
-    code = WithoutBlanks(code);
-    if (IsAscii(code)) return code;
-    buffer.clear();
-    for (std::size_t at = 0; at < code.size(); ++at) {
-        const auto second = at + 2 < code.size() ? static_cast<unsigned char>(code[at + 1]) : 0U;
-        const auto third = at + 2 < code.size() ? static_cast<unsigned char>(code[at + 2]) : 0U;
-        const bool full_width = static_cast<unsigned char>(code[at]) == 0xEF &&
-                                ((second == 0xBC && ((third >= 0x90 && third <= 0x99) || (third >= 0xA1 && third <= 0xBA))) ||
-                                 (second == 0xBD && third >= 0x81 && third <= 0x9A));
-        if (!full_width) {
-            buffer += code[at];
-            continue;
-        }
-        // U+FF10 + k is '0' + k; EF BC 90 is U+FF10, EF BD 80 is U+FF40.
-        const unsigned code_point = 0xFF00 + (second - 0xBC) * 0x40 + (third - 0x80);
-        buffer += static_cast<char>(code_point - 0xFEE0);
-        at += 2;
-    }
-    return buffer;
 }
 
 // Hashes codes as views too, so that finding a row's stock copies nothing.
@@ -227,10 +36,6 @@ struct CodeHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view code) const { return std::hash<std::string_view>{}(code); }
 };
-
-PriceFileError NeitherEncoding(std::size_t line) {
-    return PriceFileError(line, Msg("the file is neither UTF-8 nor Shift_JIS"));
-}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -305,10 +110,6 @@ struct PriceFileReader::State {
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
     bool FeedText(std::string_view bytes);
-    PriceFileError BrokenUtf16() const { return PriceFileError(line, Msg("the UTF-16 text has half a character")); }
-    PriceFileError UnclosedQuote() const {
-        return PriceFileError(quote_line, Msg("a quote opens on this line and is never closed"));
-    }
 };
 
 PriceFileReader::PriceFileReader() : PriceFileReader(Reading{}) {}
@@ -338,7 +139,7 @@ bool PriceFileReader::Feed(std::string_view bytes) {
     // The lines before a broken character are read first, so that its
     // line is the same whatever the chunks.
     if (!s.FeedText(s.utf16_text)) return false;
-    if (!whole) throw s.BrokenUtf16();
+    if (!whole) throw HalfACharacter(s.line);
     return true;
 }
 
@@ -356,8 +157,8 @@ bool PriceFileReader::State::FeedText(std::string_view bytes) {
             s.ScanQuotes(segment);
         }
         if (s.pending.size() + segment.size() > kMaxLineBytes) {
-            if (s.quoted()) throw s.UnclosedQuote();
-            throw PriceFileError(s.line, Msg("the line is too long (over 1 MiB)"));
+            if (s.quoted()) throw UnclosedQuote(s.quote_line);
+            throw LineTooLong(s.line);
         }
         if (newline && !s.quoted()) s.quote = State::Quote::kFieldStart;
         if (!newline) {
@@ -383,10 +184,10 @@ PriceFileReader::Reading PriceFileReader::ReadAgainAs() const { return state_->a
 std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     State& s = *state_;
     if (s.byte_order == State::ByteOrder::kUnknown && !s.FeedText(s.start)) return std::nullopt;
-    if (s.utf16 && !s.utf16->whole()) throw s.BrokenUtf16();
+    if (s.utf16 && !s.utf16->whole()) throw HalfACharacter(s.line);
     if (!s.pending.empty() || s.quoted()) s.Record(s.pending, s.quoted());
     if (!s.columns) {
-        throw PriceFileError(0, Msg("no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)"));
+        throw NoHeader();
     }
     if (s.again) return std::nullopt;
     if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}});
@@ -414,7 +215,7 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
         }
     } catch (const PriceFileError& fault) {
         // One stock of a market file spoils only its own report.
-        if (columns->code == kNone || !any_day) throw;
+        if (columns->code == kNoColumn || !any_day) throw;
         stock.fault = fault;
         stock.days = TradingDays();
     }
@@ -455,9 +256,7 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
     if (!text) return;
     if (!columns) {
         if (record_line > kHeaderSearchLines) {
-            throw PriceFileError(0, Msg("no header line in the first {1} names a close column (Close, 終値) and a "
-                                            "volume column (Volume, 出来高)",
-                                            std::to_string(kHeaderSearchLines)));
+            throw NoHeaderInFirstLines();
         }
         columns = HeaderColumns(*text, splitter);
         header_line = record_line;
@@ -467,9 +266,9 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
         const bool footer_before = footer.has_value();
         Row(*text);
         // A quote left open to the end took the lines after it: no footer.
-        if (unclosed_quote && footer && !footer_before) throw UnclosedQuote();
+        if (unclosed_quote && footer && !footer_before) throw UnclosedQuote(quote_line);
     } catch (const PriceFileError&) {
-        if (unclosed_quote) throw UnclosedQuote();
+        if (unclosed_quote) throw UnclosedQuote(quote_line);
         throw;
     }
 }
@@ -513,17 +312,14 @@ void PriceFileReader::State::Row(std::string_view text) {
     const bool note = IsNote(text);
     if (note || fields.size() <= needed) {
         if (!footer) {
-            footer = note ? PriceFileError(record_line, Msg("a note (※, #, 注) comes before more rows"))
-                          : PriceFileError(record_line, Msg("the row has {1} fields, too few for the header's columns",
-                                                            std::to_string(fields.size())));
+            footer = note ? NoteBeforeRows(record_line) : TooFewFields(record_line, fields.size());
         }
         return;
     }
     if (footer) throw *footer;
-    if (columns->date == kNone) {
+    if (columns->date == kNoColumn) {
         if (!ReadDate(fields[0])) {
-            throw PriceFileError(header_line, Msg("no date column (Date, 日付, 日付け, 年月日), and the first "
-                                                  "column does not hold dates"));
+            throw NoDateColumn(header_line);
         }
         columns->date = 0;
     }
@@ -531,21 +327,21 @@ void PriceFileReader::State::Row(std::string_view text) {
     // A market's rows come a day at a time: the date is mostly the last one.
     if (!last_date || date_cell != last_date_cell) {
         last_date = ReadDate(date_cell);
-        if (!last_date) throw PriceFileError(record_line, Msg("the date {1} cannot be read", Quoted(date_cell)));
+        if (!last_date) throw UnreadableDate(record_line, date_cell);
         last_date_cell.assign(date_cell);
     }
     const std::optional<int> date = last_date;
     const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
     if (IsNoTrade(close)) return;
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
-    const double close_value = CellValue(close, Column::kClose, record_line);
-    const double volume_value = CellValue(volume, Column::kVolume, record_line);
+    const double close_value = CellValue(close, CellColumn::kClose, record_line);
+    const double volume_value = CellValue(volume, CellColumn::kVolume, record_line);
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
-        throw PriceFileError(record_line, Msg("the file has too many lines"));
+        throw TooManyLines(record_line);
     }
-    const std::string_view code = columns->code == kNone ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
+    const std::string_view code = columns->code == kNoColumn ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
     const std::size_t stock = StockOf(code);
-    if (columns->name != kNone && stocks[stock].name.empty() && static_cast<std::size_t>(columns->name) < fields.size()) {
+    if (columns->name != kNoColumn && stocks[stock].name.empty() && static_cast<std::size_t>(columns->name) < fields.size()) {
         stocks[stock].name = WithoutBlanks(fields[static_cast<std::size_t>(columns->name)]);
     }
     AddDay(stock, {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
@@ -574,7 +370,7 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
 }
 
 std::size_t PriceFileReader::State::StockOf(std::string_view code) {
-    if (columns->code == kNone) {
+    if (columns->code == kNoColumn) {
         if (stocks.empty()) {
             stocks.push_back({std::nullopt, TradingDays(arena), {}});
         }
@@ -601,6 +397,8 @@ std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     return last_stock;
 }
 
+namespace {
+
 // The stocks as asked for, when they were read again keeping their days.
 std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep keep) {
     if (keep == PriceFileReader::Keep::kReportsOnly) {
@@ -611,48 +409,56 @@ std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep keep) {
     return stocks;
 }
 
-// Each reading again moves towards Shift_JIS with the days kept, which is
-// never read again: three readings at the most.
-constexpr int kReadings = 3;
-
-std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, PriceFileReader::Keep keep) {
-    PriceFileReader::Reading reading{PriceFileReader::Text::kUtf8OrShiftJis, keep};
+// Reads a file from its start as `reading` asks, reading it again as the
+// reader asks until it is read whole: each reading again moves towards
+// Shift_JIS with the days kept, which is never read again, so three readings
+// at the most. `feed` gives the reader every byte and says whether it took
+// them all; `rewind` makes the next `feed` start again.
+std::vector<Stock> ReadAgainAsAsked(PriceFileReader::Reading reading, PriceFileReader::Keep keep,
+                                    const std::function<bool(PriceFileReader&)>& feed,
+                                    const std::function<void()>& rewind) {
+    constexpr int kReadings = 3;
     for (int attempt = 0; attempt < kReadings; ++attempt) {
         PriceFileReader reader(reading);
-        bool whole = true;
-        for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
-        if (whole) {
+        if (feed(reader)) {
             if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), keep);
         }
         reading = reader.ReadAgainAs();
+        rewind();
     }
     throw NeitherEncoding(0);  // not reached
+}
+
+}  // namespace
+
+std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, PriceFileReader::Keep keep) {
+    const auto feed = [&](PriceFileReader& reader) {
+        bool whole = true;
+        for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
+        return whole;
+    };
+    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, keep}, keep, feed, [] {});
 }
 
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
-    PriceFileReader::Reading reading{PriceFileReader::Text::kUtf8OrShiftJis,
-                                     seekable || keep != PriceFileReader::Keep::kReportsOnly ? keep : PriceFileReader::Keep::kDays};
+    const PriceFileReader::Keep first_keep =
+        seekable || keep != PriceFileReader::Keep::kReportsOnly ? keep : PriceFileReader::Keep::kDays;
     std::vector<char> buffer(1 << 16);
-    for (int attempt = 0; attempt < kReadings; ++attempt) {
-        PriceFileReader reader(reading);
+    const auto feed = [&](PriceFileReader& reader) {
         bool whole = true;
         std::size_t n = 0;
         while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
             whole = reader.Feed({buffer.data(), n});
         }
-        if (std::ferror(file)) throw PriceFileError(0, Msg("cannot be read: {1}", messages::SystemError(errno)));
-        if (whole) {
-            if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), keep);
-        }
-        reading = reader.ReadAgainAs();
-        if (std::fseek(file, 0, SEEK_SET) != 0) {
-            throw PriceFileError(0, Msg("the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
-                                        "cannot be read again: give the file by its name"));
-        }
-    }
-    throw NeitherEncoding(0);  // not reached
+        if (std::ferror(file)) throw CannotRead(errno);
+        return whole;
+    };
+    const auto rewind = [file] {
+        if (std::fseek(file, 0, SEEK_SET) != 0) throw PipeCannotBeReadAgain();
+    };
+    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep}, keep, feed, rewind);
 }
 
 }  // namespace backtest

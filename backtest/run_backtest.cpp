@@ -10,14 +10,23 @@
 namespace backtest {
 namespace {
 
-// RunForecast's verdict on the entries of three days, oldest first.
-forecast::ForecastResult ForecastFor(std::span<const TradingDay, 3> days) {
+// The entries of three days, oldest first, as the forecast takes them.
+forecast::EntryValues ValuesOf(std::span<const TradingDay, 3> days) {
     forecast::EntryValues values{};
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
         values.closes[day] = days[2 - day].close;
         values.volumes[day] = days[2 - day].volume;
     }
-    return forecast::ForecastFromValues(values);
+    return values;
+}
+
+// The score of RunForecast's verdict on those days; none where it gives no
+// verdict (a sum too large). Only the score is counted, not the rules.
+std::optional<std::int32_t> ScoreFor(std::span<const TradingDay, 3> days) {
+    const forecast::EntryValues values = ValuesOf(days);
+    const std::optional<forecast::ThreeDayMeans> means = forecast::MeansOf(values);
+    if (!means) return std::nullopt;
+    return forecast::ComputeScore(values, means->close, means->volume);
 }
 
 std::string Percent(double fraction) {
@@ -56,9 +65,9 @@ std::optional<Call> Backtest::Add(const TradingDay& day) {
 
 // What the day after the last three did, after their verdict.
 std::optional<Call> Backtest::Count(const TradingDay& tomorrow) {
-    const forecast::ForecastResult result = ForecastFor(last_);
-    if (!result.has_verdict) return std::nullopt;
-    const std::int32_t score = forecast::ScoreOf(result.rules);
+    const std::optional<std::int32_t> scored = ScoreFor(last_);
+    if (!scored) return std::nullopt;
+    const std::int32_t score = *scored;
     VerdictCounts& counts = report_.by_score[static_cast<std::size_t>(score + 2)];
     const double before = last_[1].close;
     const double now = last_[2].close;
@@ -92,7 +101,7 @@ std::span<const TradingDay> Backtest::last_days() const {
 
 Report Backtest::Finish() const {
     Report report = report_;
-    report.latest = ForecastFor(last_).text;
+    report.latest = forecast::ForecastFromValues(ValuesOf(last_)).text;
     return report;
 }
 

@@ -98,13 +98,17 @@ std::optional<double> RuleValue(std::string_view entry) {
     return ReadNumber(FormatNumber(*value));
 }
 
-ForecastResult ForecastFromValues(const EntryValues& values) {
+std::optional<ThreeDayMeans> MeansOf(const EntryValues& values) {
     const double close_mean = SumInDayOrder(values.closes) / kDays;
     const double volume_mean = SumInDayOrder(values.volumes) / kDays;
-    if (!std::isfinite(close_mean) || !std::isfinite(volume_mean)) {
-        return {kTooLargeMessage, false, {}};
-    }
-    const HeldRules rules = EvaluateRules(values, close_mean, volume_mean);
+    if (!std::isfinite(close_mean) || !std::isfinite(volume_mean)) return std::nullopt;
+    return ThreeDayMeans{close_mean, volume_mean};
+}
+
+ForecastResult ForecastFromValues(const EntryValues& values) {
+    const std::optional<ThreeDayMeans> means = MeansOf(values);
+    if (!means) return {kTooLargeMessage, false, {}};
+    const HeldRules rules = EvaluateRules(values, means->close, means->volume);
     return {VerdictFor(ScoreOf(rules)), true, rules};
 }
 

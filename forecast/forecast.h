@@ -101,6 +101,15 @@ std::int32_t ScoreOf(const HeldRules& rules);
 std::int32_t ComputeScore(const EntryValues& values, double close_mean,
                           double volume_mean);
 
+// The three-day means of the closes and of the volumes, each summed in day
+// order as RunForecast sums them; none when a sum or a mean cannot be held
+// in a double, for no verdict is computed from an infinity.
+struct ThreeDayMeans {
+    double close;
+    double volume;
+};
+std::optional<ThreeDayMeans> MeansOf(const EntryValues& values);
+
 // The verdict sentence for a score from -2 to +2; a score outside that range
 // gets the sentence of the nearest end.
 std::string_view VerdictFor(std::int32_t score);

@@ -1,0 +1,69 @@
+#pragma once
+
+// The lines of a price file as fields: split at the separator its header
+// uses, with quotes as spreadsheets read them; the header's columns; a
+// stock's code; and the notes that exports put under their rows.
+
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backtest {
+
+// Splits records into fields at a separator. A quote opens a quoted field
+// only at the start of a field; the field then runs to the closing quote,
+// two quotes inside standing for one, and whatever follows it up to the
+// separator is kept. The fields are views into the record, but for quoted
+// fields that had to be rewritten, which live in the splitter until the
+// next record.
+class FieldSplitter {
+public:
+    // The first `most` fields at the most: a row's later columns go unread.
+    std::span<const std::string_view> Split(std::string_view record, char separator,
+                                            std::size_t most = std::numeric_limits<std::size_t>::max());
+
+private:
+    std::size_t QuotedField(std::string_view record, std::size_t pos, char separator, std::string_view& field_out);
+
+    std::vector<std::string_view> fields_;
+    std::deque<std::string> rewritten_;  // stays put as it grows, unlike a vector
+};
+
+// Without the spaces, tabs and carriage returns around it.
+std::string_view Trimmed(std::string_view text);
+
+inline constexpr int kNoColumn = -1;
+
+struct Columns {
+    char separator = ',';
+    int date = kNoColumn;
+    int close = kNoColumn;
+    int volume = kNoColumn;
+    int code = kNoColumn;
+    int name = kNoColumn;
+
+    // The last column a row must have; a name may be missing.
+    std::size_t needed() const { return static_cast<std::size_t>(std::max({date, close, volume, code, 0})); }
+};
+
+// The columns a header line names, trying comma, tab and semicolon in turn:
+// none unless it names a close column (Close, 終値) and a volume column
+// (Volume, 出来高). The date is Date, 日付, 日付け or 年月日; the code Code,
+// Symbol, Ticker, コード or 銘柄コード; the name Name, 銘柄名, 銘柄 or 名称.
+std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter);
+
+// A code as one stock has it: without the blanks around it, and with
+// full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
+// Rewritten codes live in `buffer`.
+std::string_view StockCode(std::string_view code, std::string& buffer);
+
+// A line that exports put under the rows: a note (※, #, 注).
+bool IsNote(std::string_view text);
+
+}  // namespace backtest

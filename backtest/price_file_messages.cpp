@@ -1,0 +1,85 @@
+#include "price_file_messages.h"
+
+#include <string>
+
+#include "shown_text.h"
+
+namespace backtest {
+
+namespace {
+
+using messages::Msg;
+
+std::string ShownCell(std::string_view text) { return '"' + Shown(text) + '"'; }
+
+}  // namespace
+
+PriceFileError NeitherEncoding(std::size_t line) {
+    return PriceFileError(line, Msg("the file is neither UTF-8 nor Shift_JIS"));
+}
+
+PriceFileError HalfACharacter(std::size_t line) {
+    return PriceFileError(line, Msg("the UTF-16 text has half a character"));
+}
+
+PriceFileError UnclosedQuote(std::size_t quote_line) {
+    return PriceFileError(quote_line, Msg("a quote opens on this line and is never closed"));
+}
+
+PriceFileError LineTooLong(std::size_t line) { return PriceFileError(line, Msg("the line is too long (over 1 MiB)")); }
+
+PriceFileError NoHeader() {
+    return PriceFileError(
+        0, Msg("no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)"));
+}
+
+PriceFileError NoHeaderInFirstLines() {
+    return PriceFileError(0, Msg("no header line in the first {1} names a close column (Close, 終値) and a "
+                                 "volume column (Volume, 出来高)",
+                                 std::to_string(kHeaderSearchLines)));
+}
+
+PriceFileError NoDateColumn(std::size_t header_line) {
+    return PriceFileError(header_line, Msg("no date column (Date, 日付, 日付け, 年月日), and the first "
+                                           "column does not hold dates"));
+}
+
+PriceFileError NoteBeforeRows(std::size_t line) {
+    return PriceFileError(line, Msg("a note (※, #, 注) comes before more rows"));
+}
+
+PriceFileError TooFewFields(std::size_t line, std::size_t fields) {
+    return PriceFileError(line, Msg("the row has {1} fields, too few for the header's columns", std::to_string(fields)));
+}
+
+PriceFileError UnreadableDate(std::size_t line, std::string_view cell) {
+    return PriceFileError(line, Msg("the date {1} cannot be read", ShownCell(cell)));
+}
+
+PriceFileError DateAgain(std::size_t line, std::size_t first_line) {
+    return PriceFileError(line, Msg("the date of line {1} comes again", std::to_string(first_line)));
+}
+
+PriceFileError NotANumber(std::size_t line, CellColumn column, std::string_view cell) {
+    return PriceFileError(line, column == CellColumn::kClose
+                                    ? Msg("the close {1} is not a number alone", ShownCell(cell))
+                                    : Msg("the volume {1} is not a number alone", ShownCell(cell)));
+}
+
+PriceFileError TooLarge(std::size_t line, CellColumn column, std::string_view cell) {
+    return PriceFileError(line, column == CellColumn::kClose ? Msg("the close {1} is too large", ShownCell(cell))
+                                                             : Msg("the volume {1} is too large", ShownCell(cell)));
+}
+
+PriceFileError TooManyLines(std::size_t line) { return PriceFileError(line, Msg("the file has too many lines")); }
+
+PriceFileError CannotRead(int error_number) {
+    return PriceFileError(0, Msg("cannot be read: {1}", messages::SystemError(error_number)));
+}
+
+PriceFileError PipeCannotBeReadAgain() {
+    return PriceFileError(0, Msg("the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
+                                 "cannot be read again: give the file by its name"));
+}
+
+}  // namespace backtest

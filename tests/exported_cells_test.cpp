@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "backtest.h"
+#include "cells.h"
+#include "dates.h"
+#include "fields.h"
+
+namespace {
+
+// Cells, dates and header names as brokers, quote sites and spreadsheets
+// write them.
+TEST(ExportedCells, MultipliersAndUnitsReadAsTheirDigitsSay) {
+    const std::pair<std::string, double> numbers[] = {
+        {"3.4万", 34000},   {"1.1千", 1100},        {"1.2M株", 1200000}, {"1,234円", 1234}, {" 12 ", 12},
+        {"5B", 5e9},        {"0.1k", 100},          {"2億", 2e8},        {"3.4 万 株", 34000}, {"-1.5K", -1500},
+        {"１２３万", 1230000}, {"0.3千", 300}};
+    for (const auto& [cell, value] : numbers) {
+        SCOPED_TRACE(cell);
+        const backtest::CellNumber number = backtest::ReadCellNumber(cell);
+        EXPECT_EQ(number.fault, backtest::CellNumber::Fault::kNone);
+        EXPECT_EQ(number.value, value);
+    }
+    using Fault = backtest::CellNumber::Fault;
+    const std::pair<std::string, Fault> faults[] = {{"12ドル", Fault::kNotANumber}, {"1.2MM", Fault::kNotANumber},
+                                                    {"万", Fault::kNotANumber},     {"円12", Fault::kNotANumber},
+                                                    {"1e305万", Fault::kTooLarge},  {"1e400", Fault::kTooLarge}};
+    for (const auto& [cell, fault] : faults) {
+        SCOPED_TRACE(cell);
+        EXPECT_EQ(backtest::ReadCellNumber(cell).fault, fault);
+    }
+    for (const std::string close : {"", " - ", "--", "―", "null", "NULL", "N/A", "#N/A", "#n/a"}) {
+        EXPECT_TRUE(backtest::IsNoTrade(close)) << close;
+    }
+    for (const std::string close : {"0", "n", "-1", "nil"}) EXPECT_FALSE(backtest::IsNoTrade(close)) << close;
+}
+
+TEST(ExportedCells, DatesWithWeekdaysAndInEnglish) {
+    const std::pair<std::string, std::optional<int>> dates[] = {
+        {"2024/12/30(月)", 20241230},     {"2024/12/30 (月)", 20241230},  {"2024年12月30日(月)", 20241230},
+        {"2024年12月30日 （月）", 20241230}, {"2024-12-30(Mon)", 20241230}, {"Dec 30, 2024", 20241230},
+        {"December 30, 2024", 20241230}, {"dec 3 2024", 20241203},       {"30-Dec-24", 20241230},
+        {"2024/12/30(x)", std::nullopt}, {"2024/12/30(月", std::nullopt}, {"Dec 32, 2024", std::nullopt},
+        {"Feb 29, 2023", std::nullopt},  {"Decem 30, 2024", std::nullopt}, {"(月)", std::nullopt}};
+    for (const auto& [text, date] : dates) EXPECT_EQ(backtest::ReadDate(text), date) << text;
+}
+
+TEST(ExportedCells, HeaderNamesWithUnitsAndMarks) {
+    for (const std::string name : {"終値(円)", "終値（円）", "Close*", "Close (JPY)", " close ", "終値 ( 円 )"}) {
+        EXPECT_TRUE(backtest::ColumnNameIs(name, {"close", "終値"})) << name;
+    }
+    for (const std::string name : {"調整後終値", "Adj Close", "Adj Close**", "(円)", "終値円"}) {
+        EXPECT_FALSE(backtest::ColumnNameIs(name, {"close", "終値"})) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "backtest.h"
+#include "price_files.h"
+#include "reports.h"
+
+namespace {
+
+using backtest::PriceFileError;
+using backtest::ReadPriceFile;
+using price_files::Day;
+using price_files::ExpectDays;
+using price_files::FaultOf;
+using price_files::Fixture;
+using price_files::Read;
+
+TEST(ReadPriceFile, ShiftJisWithATitleLineQuotedGroupingAndNewestFirst) {
+    ExpectDays(Read(Fixture("sjis_descending.csv")), {
+                                                         {20231229, 1230, 870000},
+                                                         {20240104, 1255, 1020300},
+                                                         {20240105, 1260, 980000},
+                                                         {20240109, 1240, 1100000},
+                                                         {20240110, 1250, 1234500},
+                                                     });
+}
+
+TEST(ReadPriceFile, TabsWithAByteOrderMarkAndAnUnnamedDateColumn) {
+    ExpectDays(Read(Fixture("bom.tsv")), {
+                                             {20240301, 100, 1000},
+                                             {20240304, 101.5, 1100},
+                                             {20240305, 99, 900},
+                                             {20240306, 99, 1200},
+                                         });
+}
+
+// RFC 4180's own examples: quoted fields with separators, doubled quotes and
+// line breaks inside, CRLF line ends, a last line without one.
+TEST(ReadPriceFile, QuotedFieldsAsRfc4180HasThem) {
+    const std::string file =
+        "Date,Name,Close,Volume\r\n"
+        "2024-01-04,\"aaa\",\"1\",\"10\"\r\n"
+        "2024-01-05,\"b\r\nbb\",2,20\r\n"
+        "2024-01-09,\"b\"\"bb\",3,30\r\n"
+        "2024-01-10,\"x, y\",4,\"4\"\"0\"";
+    try {
+        Read(file);
+        FAIL() << "a volume of 4\"0 was taken for a number";
+    } catch (const PriceFileError& error) {
+        EXPECT_EQ(error.line(), 6U);  // the quoted line break counts as a line
+        EXPECT_STREQ(error.what(), "the volume \"4\"0\" is not a number alone");
+    }
+    ExpectDays(Read(file.substr(0, file.size() - 5) + "40\""), {
+                                                                    {20240104, 1, 10},
+                                                                    {20240105, 2, 20},
+                                                                    {20240109, 3, 30},
+                                                                    {20240110, 4, 40},
+                                                                });
+}
+
+TEST(ReadPriceFile, DaysWithoutTradeAreDroppedAndHeaderNamesMatchLoosely) {
+    const std::string file =
+        "  DATE ;Adj Close; close ;VOLUME\n"
+        "2024/1/4;9;100;1000\n"
+        "2024/1/5;9;-;0\n"
+        "2024/1/9;9;;\n"
+        "2024/1/10;9; 101 ;1100\n"
+        "\n"
+        "2024/1/11;9;¥102;１２００\n"
+        "2024/1/12;9;103;1,300\n";
+    ExpectDays(Read(file), {
+                               {20240104, 100, 1000},
+                               {20240110, 101, 1100},
+                               {20240111, 102, 1200},
+                               {20240112, 103, 1300},
+                           });
+}
+
+TEST(ReadPriceFile, EveryFaultNamesItsLine) {
+    const std::string head = "Date,Close,Volume\n";
+    const std::string good = "2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n";
+    struct FaultCase {
+        std::string file;
+        std::size_t line;
+        std::string message;
+    };
+    const FaultCase cases[] = {
+        {"Date,Open,Close\n2024-01-04,1,1\n", 0,
+         "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)"},
+        {"x,Close,Volume\nabc,1,1\n", 1,
+         "no date column (Date, 日付, 日付け, 年月日), and the first column does not hold dates"},
+        {head + good + "2024-02-30,5,5\n", 6, "the date \"2024-02-30\" cannot be read"},
+        {head + good + "2024/13/1,5,5\n", 6, "the date \"2024/13/1\" cannot be read"},
+        {head + good + "24-01-11,5,5\n", 6, "the date \"24-01-11\" cannot be read"},
+        {head + good + "2024-1-11,5,5\n", 6, "the date \"2024-1-11\" cannot be read"},
+        {head + good + "2024-01-05,5,5\n", 6, "the date of line 3 comes again"},
+        // Unsorted rows are sorted in place, which leaves equal dates in any
+        // order; the message still names the date's first two lines.
+        {head + "2024-01-09,1,1\n2024-01-04,1,1\n2024-01-11,1,1\n2024-01-09,2,2\n2024-01-05,1,1\n2024-01-09,3,3\n",
+         5, "the date of line 2 comes again"},
+        {head + good + "2024-01-11,12ドル,5\n", 6, "the close \"12ドル\" is not a number alone"},
+        {head + good + "2024-01-11,5,1.2MM\n", 6, "the volume \"1.2MM\" is not a number alone"},
+        {head + good + "2024-01-11,5,株3\n", 6, "the volume \"株3\" is not a number alone"},
+        {head + good + "2024-01-11,5,万\n", 6, "the volume \"万\" is not a number alone"},
+        {head + good + "2024-01-11,1e305万,5\n", 6, "the close \"1e305万\" is too large"},
+        {head + good + "2024-01-11,abc,5\n", 6, "the close \"abc\" is not a number alone"},
+        {head + good + "2024-01-11,5,\n", 6, "the volume \"\" is not a number alone"},
+        {head + good + "2024-01-11,1e400,5\n", 6, "the close \"1e400\" is too large"},
+        // A short row or a note is a footer only where no row follows it.
+        {head + good + "2024-01-11,5\n2024-01-12,5,5\n", 6, "the row has 2 fields, too few for the header's columns"},
+        {head + good + "※ note,,\n\n2024-01-12,5,5\n", 6, "a note (※, #, 注) comes before more rows"},
+        {head + "2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,-,3\n2024-01-10,4,4\n", 0,
+         "3 trading days; a backtest needs at least 4"},
+        {"\xff\xff\x00\x00", 1, "the file is neither UTF-8 nor Shift_JIS"},
+        {"\xff\xfe" + std::string("D\0\x00\xDC", 4), 1, "the UTF-16 text has half a character"},
+        {"\xfe\xff" + std::string("\0D\0", 3), 1, "the UTF-16 text has half a character"},
+        {head + good + "2024-01-11,5,\xff\xfe\n", 6, "the file is neither UTF-8 nor Shift_JIS"},
+    };
+    for (const auto& [file, line, message] : cases) {
+        SCOPED_TRACE(file);
+        try {
+            Read(file);
+            ADD_FAILURE() << "no fault found";
+        } catch (const PriceFileError& error) {
+            EXPECT_EQ(error.line(), line);
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
+TEST(ReadPriceFile, DatesAsExportsWriteThem) {
+    const std::pair<std::string, int> cases[] = {
+        {"2024-01-05", 20240105}, {"2024/1/5", 20240105}, {"2024年1月5日", 20240105}, {"20240105", 20240105},
+        {"19-Sep-03", 20030919}, {"5-jan-1999", 19990105}, {"05-JAN-69", 19690105}, {"31-Dec-68", 20681231},
+        {"29-Feb-00", 20000229}, {" 1-Mar-2024 ", 20240301},
+        {"2024011", 0}, {"202401055", 0}, {"20240230", 0}, {"32-Jan-03", 0}, {"19-Sept-03", 0},
+        {"19-Foo-03", 0}, {"19-Sep-003", 0}, {"29-Feb-01", 0}, {"Sep-19-03", 0},
+    };
+    const std::string rows = "2024-02-01,1,1\n2024-02-02,2,2\n2024-02-05,3,3\n";
+    for (const auto& [date, expected] : cases) {
+        SCOPED_TRACE(date);
+        const std::string file = "Date,Close,Volume\n" + rows + date + ",4,4\n";
+        if (expected == 0) {
+            EXPECT_EQ(FaultOf(file), "5: the date \"" + date + "\" cannot be read");
+        } else {
+            const backtest::TradingDays days = Read(file);
+            const auto row = std::find_if(days.begin(), days.end(), [](const auto& day) { return day.line == 5; });
+            ASSERT_NE(row, days.end());
+            EXPECT_EQ(row->date, expected);
+        }
+    }
+}
+
+// Hostile input costs a bounded amount and ends in one short line.
+TEST(ReadPriceFile, HostileInputIsBoundedAndShownInOneShortLine) {
+    const std::string head = "Date,Close,Volume\n";
+    const std::string good = "2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n";
+    const std::string megabyte(backtest::kMaxLineBytes + 1, 'x');
+    std::string titles;
+    for (int i = 0; i < 100; ++i) titles += "title\n";
+    const std::pair<std::string, std::string> cases[] = {
+        // An unclosed quote used to take the rest of the file into one cell,
+        // and the message with it.
+        {head + good + "2024-01-11,5,\"6\n" + good + megabyte, "6: a quote opens on this line and is never closed"},
+        {head + good + "2024-01-11,5,\"6\n2024-01-12,7,8\n", "6: a quote opens on this line and is never closed"},
+        {head + "\"2024-01-04,1,1\n" + good, "2: a quote opens on this line and is never closed"},
+        {head + good + megabyte + "\n", "6: the line is too long (over 1 MiB)"},
+        {std::string(3 * backtest::kMaxLineBytes, '\0'), "1: the line is too long (over 1 MiB)"},
+        {std::string(3 * backtest::kMaxLineBytes / 2, ','), "1: the line is too long (over 1 MiB)"},
+        {titles + head + good,
+         "0: no header line in the first 100 names a close column (Close, 終値) and a volume column (Volume, 出来高)"},
+        {head + good + "2024-01-11,\"1\n\t\x01\x7f\xc2\x85\",5\n",
+         "6: the close \"1\\n\\t\\x01\\x7f\\u0085\" is not a number alone"},
+        {head + good + "2024-01-11,5," + std::string(60, '9') + "x\n",
+         "6: the volume \"" + std::string(40, '9') + "…\" is not a number alone"},
+    };
+    for (const auto& [file, fault] : cases) {
+        SCOPED_TRACE(file.substr(0, 80));
+        EXPECT_EQ(FaultOf(file), fault);
+    }
+    // The last line fits: a line of exactly 1 MiB is read.
+    EXPECT_EQ(FaultOf(titles.substr(0, 6 * 98) + head + good + std::string(backtest::kMaxLineBytes, ' ') + "\n"),
+              "");
+}
+
+// A quote inside an unquoted cell used to open a quoted field, and the
+// lines after it vanished into that cell.
+TEST(ReadPriceFile, OnlyAQuoteThatBeginsAFieldOpensAQuotedOne) {
+    const std::string head = "Date,Name,Close,Volume\n";
+    const std::pair<std::string, std::vector<Day>> cases[] = {
+        {head + "2024-01-04,5\" screen,1,1\n2024-01-05,TV,2,2\n2024-01-09,x,3,3\n2024-01-10,y,4,4\n",
+         {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 4}}},
+        {head + "2024-01-04,32\" TV \"new\",1,1\n2024-01-05,a\"b,2,2\n2024-01-09,\"c\"d,3,3\n2024-01-10,\",\"\"\n\",4,4\n",
+         {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 4}}},
+        {"title \"x\ny\nDate,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n",
+         {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 4}}},
+    };
+    for (const auto& [file, expected] : cases) {
+        SCOPED_TRACE(file);
+        ExpectDays(Read(file), expected);
+    }
+}
+
+// The same code written with other blanks or widths was sometimes one stock
+// and sometimes two.
+TEST(ReadPriceFile, ACodeIsOneStockWhateverItsBlanksAndWidths) {
+    const std::string file =
+        "Date,Code,Close,Volume\n"
+        "2024-01-04,7203,1,1\n2024-01-05, 7203,2,2\n2024-01-09,7203\xE3\x80\x80,3,3\n"
+        "2024-01-10,\xEF\xBC\x97\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x93,4,4\n2024-01-11,\xC2\xA0" "7203\t,5,5\n"
+        "2024-01-04,\xEF\xBC\xA1\xEF\xBD\x82" "c,1,1\n2024-01-05,Abc,2,2\n2024-01-09,\"Abc \",3,3\n2024-01-10,Abc,4,4\n"
+        "2024-01-04,\xE3\x83\x88\xE3\x83\xA8\xE3\x82\xBF,1,1\n";
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(file);
+    ASSERT_EQ(stocks.size(), 3U);
+    EXPECT_EQ(stocks[0].code, "7203");
+    EXPECT_EQ(stocks[0].days.size(), 5U);
+    EXPECT_EQ(stocks[1].code, "Abc");
+    EXPECT_EQ(stocks[1].days.size(), 4U);
+    EXPECT_EQ(stocks[2].code, "\xE3\x83\x88\xE3\x83\xA8\xE3\x82\xBF");  // トヨタ, as it was
+    EXPECT_TRUE(stocks[2].fault.has_value());
+}
+
+// However the bytes arrive, the same days or the same fault.
+TEST(ReadPriceFile, ChunksOfAnySizeReadAlike) {
+    const std::string files[] = {Fixture("sjis_descending.csv"), Fixture("bom.tsv"),
+                                 "Date,Close,Volume\r\n2024-01-04,1,\"1\r\n0\"\r\n2024-01-05,2,2\r\n",
+                                 "Date,Name,Close,Volume\n2024-01-04,5\" screen,1,1\n2024-01-05,\"a\"\"\nb\",2,2\n"};
+    for (const std::string& file : files) {
+        const std::string whole = FaultOf(file, file.size());
+        const backtest::TradingDays days = whole.empty() ? Read(file) : backtest::TradingDays{};
+        for (std::size_t chunk = 1; chunk <= file.size(); ++chunk) {
+            SCOPED_TRACE(file.substr(0, 20) + " in chunks of " + std::to_string(chunk));
+            ASSERT_EQ(FaultOf(file, chunk), whole);
+            if (!whole.empty()) continue;
+            const backtest::TradingDays chunked = Read(file, chunk);
+            ASSERT_EQ(chunked.size(), days.size());
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                EXPECT_EQ(chunked[i].date, days[i].date);
+                EXPECT_EQ(chunked[i].close, days[i].close);
+                EXPECT_EQ(chunked[i].line, days[i].line);
+            }
+        }
+    }
+}
+
+// A file's rows as date, close and volume, each with a code when given.
+std::string Rows(const std::vector<std::tuple<std::string, int, int>>& rows, const char* code = nullptr) {
+    std::string file = code ? "Date,Code,Close,Volume\n" : "Date,Close,Volume\n";
+    for (const auto& [date, close, volume] : rows) {
+        file += date + (code ? std::string(",") + code : "") + "," + std::to_string(close) + "," +
+                std::to_string(volume) + "\n";
+    }
+    return file;
+}
+
+// What a file gives, a line per stock: its code, and its fault or its report.
+std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceFileReader::Keep keep) {
+    try {
+        std::string outcome;
+        for (const backtest::Stock& stock : ReadPriceFile(file, chunk, keep)) {
+            outcome += stock.code.value_or("-") + ": ";
+            if (stock.fault) {
+                outcome += std::to_string(stock.fault->line()) + ": " + stock.fault->what() + "\n";
+            } else {
+                char sums[64];
+                std::snprintf(sums, sizeof sums, "%a %a", stock.report.move_after_no_change,
+                              stock.report.move_after_other);
+                outcome += backtest::FormatReport(stock.report) + sums + "\n";
+            }
+            if (keep == backtest::PriceFileReader::Keep::kReportsOnly) {
+                EXPECT_TRUE(stock.days.empty());
+            }
+        }
+        return outcome;
+    } catch (const PriceFileError& error) {
+        return std::to_string(error.line()) + ": " + error.what();
+    }
+}
+
+// Counting each stock's days as they come gives what sorting the kept days
+// gives: while a stock's rows keep date order, when they leave it within its
+// first three days (newest first), and when they leave it later, which the
+// file must be read again for.
+TEST(ReadPriceFile, CountingDaysAsTheyComeGivesWhatKeepingThemGives) {
+    const std::string dup_late = Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9},
+                                       {"2024-01-10", 13, 7}, {"2024-01-11", 12, 8}, {"2024-01-10", 14, 7}});
+    const std::string files[] = {
+        Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7},
+              {"2024-01-11", 12, 8}, {"2024-01-12", 9, 9}, {"2024-01-15", 10, 4}}),
+        Rows({{"2024-01-15", 10, 4}, {"2024-01-12", 9, 9}, {"2024-01-11", 12, 8}, {"2024-01-10", 13, 7},
+              {"2024-01-09", 11, 9}, {"2024-01-05", 12, 6}, {"2024-01-04", 10, 5}}),
+        Rows({{"2024-01-05", 12, 6}, {"2024-01-04", 10, 5}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7},
+              {"2024-01-11", 12, 8}, {"2024-01-12", 9, 9}}),
+        Rows({{"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7}, {"2024-01-11", 12, 8},
+              {"2024-01-12", 9, 9}, {"2024-01-04", 10, 5}, {"2024-01-15", 10, 4}}),
+        dup_late,
+        Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-04", 11, 9}}),
+        // Codes interleaved by date, one of them out of order late, one too short.
+        "Date,Code,Close,Volume\n2024-01-04,A,10,5\n2024-01-04,B,20,5\n2024-01-04,C,1,1\n"
+        "2024-01-05,A,12,6\n2024-01-05,B,19,6\n2024-01-09,A,11,9\n2024-01-09,B,21,9\n"
+        "2024-01-10,A,13,7\n2024-01-10,B,22,7\n2024-01-11,A,12,8\n2024-01-11,B,20,8\n2024-01-08,B,18,3\n",
+        Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}}),
+        // Shift_JIS found late (half-width katakana read as UTF-8 first), and out of order late.
+        "\xC3\xBD,Date,Close,Volume\n\xC3\xBD,2024-01-04,1,1\n2x,2024-01-05,2,2\n3x,2024-01-09,3,3\n"
+        "4x,2024-01-10,4,4\n5x,2024-01-08,5,5\n\x8F\x49\x92\x6C,2024-01-11,4,\x82\x50\n",
+    };
+    for (const std::string& file : files) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, file.size()}) {
+            SCOPED_TRACE(file + " in chunks of " + std::to_string(chunk));
+            const std::string kept = Outcome(file, chunk, backtest::PriceFileReader::Keep::kDays);
+            EXPECT_EQ(Outcome(file, chunk, backtest::PriceFileReader::Keep::kReportsOnly), kept);
+        }
+    }
+    // The reports are the days' backtests, and faults name their lines.
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(files[0]);
+    EXPECT_EQ(backtest::FormatReport(stocks.front().report), backtest::FormatReport(backtest::RunBacktest(stocks.front().days)));
+    EXPECT_EQ(Outcome(dup_late, 1, backtest::PriceFileReader::Keep::kReportsOnly), "7: the date of line 5 comes again");
+}
+
+// A pipe cannot be read again: its days are kept from the start, so that
+// rows leaving date order late still read.
+TEST(ReadPriceFile, APipeIsReadOnceWhateverTheOrderOfItsRows) {
+    const std::string file = Rows({{"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7},
+                                   {"2024-01-11", 12, 8}, {"2024-01-12", 9, 9}, {"2024-01-04", 10, 5}});
+    int ends[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+#else
+    ASSERT_EQ(pipe(ends), 0);
+#endif
+    ASSERT_EQ(write(ends[1], file.data(), static_cast<unsigned>(file.size())), static_cast<int>(file.size()));
+    close(ends[1]);
+    std::FILE* pipe_end = fdopen(ends[0], "rb");
+    ASSERT_NE(pipe_end, nullptr);
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(pipe_end, backtest::PriceFileReader::Keep::kReportsOnly);
+    std::fclose(pipe_end);
+    ASSERT_EQ(stocks.size(), 1U);
+    EXPECT_TRUE(stocks.front().days.empty());
+    EXPECT_EQ(stocks.front().report.first_date, 20240104);
+    EXPECT_EQ(FormatReport(stocks.front().report),
+              FormatReport(ReadPriceFile(file, 1 << 16, backtest::PriceFileReader::Keep::kDays).front().report));
+}
+
+// Shift_JIS whose first lines that are not ASCII are valid UTF-8 as well
+// (half-width katakana): they are read as UTF-8 until a later line shows the
+// file is not, and the file is then read again, from a file by seeking back.
+TEST(ReadPriceFile, ShiftJisFoundLateIsReadAgainFromTheStart) {
+    // "ﾃｽ" (0xC3 0xBD) is also UTF-8's "ý"; 終値 (0x8F 0x49 0x92 0x6C) and the
+    // full-width "１" (0x82 0x50) are not UTF-8.
+    const std::string file =
+        "\xC3\xBD,Date,Close,Volume\n"
+        "\xC3\xBD,2024-01-04,1,1\n2x,2024-01-05,2,2\n3x,2024-01-09,3,3\n"
+        "\x8F\x49\x92\x6C,2024-01-10,4,\x82\x50\n";
+    const std::vector<Day> expected = {{20240104, 1, 1}, {20240105, 2, 2}, {20240109, 3, 3}, {20240110, 4, 1}};
+    ExpectDays(Read(file), expected);
+    std::FILE* stored = std::tmpfile();
+    ASSERT_NE(stored, nullptr);
+    std::fwrite(file.data(), 1, file.size(), stored);
+    std::rewind(stored);
+    ExpectDays(ReadPriceFile(stored).front().days, expected);
+    std::fclose(stored);
+}
+
+}  // namespace
