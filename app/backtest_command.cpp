@@ -35,12 +35,7 @@ void WriteOrThrow(std::string_view text) {
 }
 
 std::string FaultLine(const NamedFault& fault) {
-    std::string line = "yotsubane-forecast: ";
-    line += fault.file == "-" ? Say(Msg("standard input")) : backtest::ShownTail(fault.file);
-    if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
-    line += ": ";
-    if (fault.code) line.append(Say(Msg("code {1}", backtest::Shown(*fault.code)))).append(": ");
-    return line.append(Say(fault.what)).append("\n");
+    return "yotsubane-forecast: " + backtest::FaultText(fault, messages::UserLanguage()) + "\n";
 }
 
 // The run as it goes: reports are written as each stock is done, and what

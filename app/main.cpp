@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 
 #include "browser_panel.h"
 #include "form1.h"
@@ -15,5 +17,8 @@ int main(int argc, char* argv[]) {
     InstallQtTranslations();
     Form1 window(QUrl(QStringLiteral(YOTSUBANE_SITE_URL)));
     window.show();
+    if (const std::optional<std::string> file = PriceFileArgument(argc, argv)) {
+        QTimer::singleShot(0, &window, [&window, file] { window.OpenPriceFile(QFile::decodeName(file->c_str())); });
+    }
     return app.exec();
 }

@@ -207,4 +207,12 @@ std::string JsonReports(const std::vector<NamedReport>& reports, const std::vect
     return out;
 }
 
+std::string FaultText(const NamedFault& fault, messages::Language language) {
+    std::string line = fault.file == "-" ? messages::Say(language, messages::Msg("standard input")) : ShownTail(fault.file);
+    if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
+    line += ": ";
+    if (fault.code) line.append(messages::Say(language, messages::Msg("code {1}", Shown(*fault.code)))).append(": ");
+    return line.append(messages::Say(language, fault.what));
+}
+
 }  // namespace backtest

@@ -30,6 +30,11 @@ struct NamedFault {
     messages::Message what;  // the JSON's "fault" is its English, for scripts
 };
 
+// A fault as one line says it, in `language`: "FILE:LINE: code CODE: WHAT",
+// the file's name cut to its last 40 characters ("standard input" for "-"),
+// without the line or the code where there is none.
+std::string FaultText(const NamedFault& fault, messages::Language language);
+
 // The reports added up, as Pool does.
 Report PoolOf(const std::vector<NamedReport>& reports);
 

@@ -1,10 +1,17 @@
 #include "form1.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <limits>
 
 #include "browser_panel.h"
@@ -14,6 +21,8 @@
 #include "form1_design.h"
 #include "hand_cursor.h"
 #include "link_label.h"
+#include "price_file_forecast.h"
+#include "stock_chooser.h"
 #include "title_bar.h"
 
 namespace {
@@ -59,6 +68,24 @@ QString Indexed(const char* name, std::size_t day) {
 // window of fixed size is a protocol error that ends the program.
 bool DrawsItsOwnFrame() { return QGuiApplication::platformName().startsWith(u"wayland"); }
 
+// The first local file a drag carries, or none.
+std::optional<QString> DraggedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) return std::nullopt;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return std::nullopt;
+}
+
+// "株価ファイル (CSV・TSV・テキスト) (*.csv *.tsv *.txt);;すべてのファイル (*)"
+QString FileDialogFilter() {
+    QStringList filters;
+    for (const FileType& type : kFileTypes) {
+        filters << FromUtf8(type.name) + " (" + FromUtf8(type.patterns).replace(';', ' ') + ")";
+    }
+    return filters.join(";;");
+}
+
 QIcon WindowIcon() {
     QIcon icon;
     for (const char* size : {"32", "64", "128"}) {
@@ -101,6 +128,8 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
     owarine[0]->setFocus();
 
     connect(yosoku, &QPushButton::clicked, this, &Form1::yosoku_Click);
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &Form1::AskForPriceFile);
+    setAcceptDrops(true);
     connect(Label3, &LinkLabel::clicked, this, &Form1::Label3_Click);
     Form1_Load();
 }
@@ -163,6 +192,7 @@ QWidget* Form1::AddLabel(const form1::Control& control) {
 
 QWidget* Form1::AddEntry(const form1::Control& control) {
     auto* entry = new QLineEdit(client_);
+    entry->installEventFilter(this);  // a file dropped on an entry is opened, not typed in
     entry->setAlignment(Qt::AlignCenter);
     // QLineEdit would otherwise cut what is typed or pasted at 32767 characters.
     entry->setMaxLength(std::numeric_limits<int>::max());
@@ -186,6 +216,21 @@ void Form1::ShowMessage(const QString& text) {
 // Enter on the focused button presses it, as on Windows; the button is still
 // not the window's default, so Enter typed into an entry does nothing.
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (DraggedFile(drag->mimeData())) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (const std::optional<QString> file = DraggedFile(drop->mimeData())) {
+            drop->acceptProposedAction();
+            OpenPriceFile(*file);
+            return true;
+        }
+    }
     if (watched == yosoku && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -195,6 +240,49 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    if (const std::optional<QString> file = DraggedFile(event->mimeData())) {
+        event->acceptProposedAction();
+        OpenPriceFile(*file);
+    }
+}
+
+void Form1::AskForPriceFile() {
+    const QString file = QFileDialog::getOpenFileName(this, FromUtf8(kOpenFileTitle), QString(), FileDialogFilter());
+    if (!file.isEmpty()) OpenPriceFile(file);
+}
+
+void Form1::ShowFault(const std::string& line) {
+    QMessageBox::warning(this, FromUtf8(kFaultTitle), FromUtf8(line));
+}
+
+void Form1::OpenPriceFile(const QString& path) {
+    const auto opened = PriceFileForecast::Open(QFile::encodeName(path).toStdString());
+    if (const auto* fault = std::get_if<std::string>(&opened)) return ShowFault(*fault);
+    const auto& file = std::get<PriceFileForecast>(opened);
+    std::size_t stock = 0;
+    if (const std::vector<StockChoice> choices = file.Choices(); !choices.empty()) {
+        const std::optional<std::size_t> chosen = ChooseStock(this, choices);
+        if (!chosen) return;
+        stock = *chosen;
+    }
+    const auto forecast = file.Forecast(stock);
+    if (const auto* fault = std::get_if<std::string>(&forecast)) return ShowFault(*fault);
+    const FileForecast& read = std::get<FileForecast>(forecast);
+    for (std::size_t day = 0; day < forecast::kDays; ++day) {
+        owarine[day]->setText(FromUtf8(read.entries[2 * day]));
+        dekidaka[day]->setText(FromUtf8(read.entries[2 * day + 1]));
+    }
+    yosoku_Click();
+    const QString why = 予想->toolTip() + "\n\n" + FromUtf8(read.record);
+    予想->setToolTip(why);
+    予想->setAccessibleDescription(why);
 }
 
 void Form1::Form1_Load() {

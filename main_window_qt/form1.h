@@ -30,8 +30,19 @@ public:
     // the advertisement page is koukoku.html beside it.
     explicit Form1(const QUrl& siteRoot, QWidget* parent = nullptr);
 
+    // Reads a price file as yotsubane-forecast --backtest does: the entries
+    // get its last three trading days, the forecast runs as a press of 予測
+    // would, and the verdict's tool tip adds the record on that file. A file
+    // of several stocks asks which one; a file that cannot be read shows its
+    // one-line fault, and the entries and the verdict stay as they were.
+    // The program's argument, a file dropped on the window and Ctrl+O come
+    // here.
+    void OpenPriceFile(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void SetUpFrame();
@@ -41,6 +52,9 @@ private:
     QWidget* AddHomePageLink(const form1::Control& control);
     void ShowMessage(const QString& text);
     static void ShowRewritten(QLineEdit* entry, const std::optional<std::string>& rewritten);
+
+    void AskForPriceFile();
+    void ShowFault(const std::string& line);
 
     void Form1_Load();
     void yosoku_Click();

@@ -11,11 +11,11 @@ page through the link's action.
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 
 import local_site
+from at_spi import application, nodes, press, text_of, wait_for
 
 PAGE = "<p>広告</p>"
 
@@ -33,48 +33,13 @@ VERDICT = "明日は上がる確率が高いでしょう"
 PROMPT = "終値と出来高を入力し、予測ボタンを押してください"
 
 
-def wait_for(what, probe, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.2)
-    sys.exit(f"FAIL: timed out waiting for {what}")
-
-
-def find_application(pid):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
-
-
-def nodes(root):
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        yield node
-        stack.extend(child for child in node if child is not None)
-
-
-def text_of(node):
-    text = node.queryText()
-    return text.getText(0, text.characterCount)
-
-
-def press(node):
-    action = node.queryAction()
-    action.doAction(next(i for i in range(action.nActions) if action.getName(i) == "Press"))
-
-
 def main():
     server, root = local_site.serve(PAGE)
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     window = subprocess.Popen([sys.argv[1], root], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               env=env)
     try:
-        app = wait_for("the window on the accessibility bus", lambda: find_application(window.pid))
+        app = wait_for("the window on the accessibility bus", lambda: application(window.pid))
 
         def boxes():
             found = {n.name: n for n in nodes(app) if n.getRole() == pyatspi.ROLE_TEXT}

@@ -445,18 +445,18 @@ TEST(WindowCommand, AnswersWithoutADisplay) {
         const Outcome version = RunProgram(YOTSUBANE_WINDOW_PATH, {"--version"}, Environment(language).data());
         EXPECT_EQ(version.out, "yotsubane " YOTSUBANE_VERSION "\n");
         EXPECT_EQ(version.status, 0);
-        const std::pair<std::vector<std::string>, std::string> mistakes[] = {
-            {{"--bogus"}, "--bogus"},
-            {{"-platform", "offscreen", "-x"}, "-x"},
-            {{"--style=fusion", "--nonesuch=1"}, "--nonesuch=1"},
+        const MistakeCase mistakes[] = {
+            {{"--bogus"}, "unknown option --bogus", "--bogus というオプションはありません"},
+            {{"-platform", "offscreen", "-x"}, "unknown option -x", "-x というオプションはありません"},
+            {{"--style=fusion", "--nonesuch=1"}, "unknown option --nonesuch=1", "--nonesuch=1 というオプションはありません"},
+            {{"a.csv", "b.csv"}, "2 files given; the window opens one", "ファイルが2個あります。ウィンドウが開くのは1つです"},
+            {{"a.csv", "--", "-b.csv"}, "2 files given; the window opens one", "ファイルが2個あります。ウィンドウが開くのは1つです"},
         };
-        for (const auto& [args, option] : mistakes) {
+        for (const auto& [args, english, in_japanese] : mistakes) {
             SCOPED_TRACE(Joined(args));
             const Outcome outcome = RunProgram(YOTSUBANE_WINDOW_PATH, args, Environment(language).data());
-            EXPECT_EQ(outcome.err, japanese ? "yotsubane: " + option + " というオプションはありません\n"
-                                              "使い方は 'yotsubane --help' で見られます。\n"
-                                            : "yotsubane: unknown option " + option +
-                                                  "\nTry 'yotsubane --help' for the usage.\n");
+            EXPECT_EQ(outcome.err, japanese ? "yotsubane: " + in_japanese + "\n使い方は 'yotsubane --help' で見られます。\n"
+                                            : "yotsubane: " + english + "\nTry 'yotsubane --help' for the usage.\n");
             EXPECT_EQ(outcome.status, 2);
             EXPECT_EQ(outcome.out, "");
         }

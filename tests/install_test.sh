@@ -23,5 +23,8 @@ appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml"
 grep -qx 'Name=株価予想ソフトヨツバネ' "$share/applications/$id.desktop"
 grep -qx 'Comment=明日の株価を予想します' "$share/applications/$id.desktop"
 grep -qx "Icon=$id" "$share/applications/$id.desktop"
+# Offered to open the user's price files, which it is handed by name.
+grep -qx 'Exec=yotsubane %f' "$share/applications/$id.desktop"
+grep -qx 'MimeType=text/csv;text/tab-separated-values;' "$share/applications/$id.desktop"
 grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml"
 echo "installed and valid: $id"

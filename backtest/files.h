@@ -1,8 +1,8 @@
 #pragma once
 
-// The files the command line reads and writes, by UTF-8 names on every
-// platform: on Windows through the wide-character functions, so that any
-// name works whatever the ANSI code page.
+// The files the backtest reads and the picture it writes, by UTF-8 names
+// on every platform: on Windows through the wide-character functions, so
+// that any name works whatever the ANSI code page.
 
 #include <cstdio>
 #include <string>

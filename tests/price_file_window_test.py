@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""The window reads a price file, used through AT-SPI as a screen reader
+would: `yotsubane FILE` with a single stock's file, a market file (choosing
+a code in the dialog, whose list is in code order) and a broken file. The six
+entries must be the file's last three days as yotsubane-forecast rewrites
+them, the verdict yotsubane-forecast --backtest's 最新の予想, the record in
+the verdict's description its figures, and the broken file's fault the
+command line's, in a message box that leaves the window as it was.
+
+Run inside a private D-Bus session on an X display:
+usage: price_file_window_test.py YOTSUBANE YOTSUBANE_FORECAST MSFT_CSV"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import pyatspi
+
+from at_spi import application, nodes, press, text_of, wait_for
+
+window_program, forecast_program, msft = sys.argv[1:4]
+PROMPT = "終値と出来高を入力し、予測ボタンを押してください"
+BOXES = ["今日の終値", "今日の出来高", "昨日の終値", "昨日の出来高", "一昨日の終値", "一昨日の出来高"]
+
+
+def command_line(*args):
+    return subprocess.run([forecast_program, *args], capture_output=True, text=True,
+                          env=dict(os.environ, LANG="ja_JP.UTF-8")).stdout
+
+
+def expected_entries(days):
+    """The six entries of the last three days (newest first), as the command line rewrites them."""
+    cells = []
+    for close, volume in days:
+        cells += [close, volume]
+    return command_line(*cells).splitlines()[0].split("\t")
+
+
+def report_lines(path):
+    """yotsubane-forecast --backtest's lines, by their label."""
+    return {line.split("\t")[0]: line.split("\t") for line in command_line("--backtest", path).splitlines()}
+
+
+def expected_record(path, report, about):
+    latest = report["最新の予想"]
+    row = report[latest[2]]
+    lines = [f"ファイル：{os.path.basename(path)}" + (f"（{about}）" if about else ""),
+             f"最新の日：{latest[1]}",
+             f"この予想：{row[1]}回（翌日 上昇 {row[2]}、下落 {row[3]}、変わらず {row[4]}）"]
+    for label in ("的中", "常に上げ", "前日と同じ向き"):
+        line = report[label]
+        lines.append(f"{label}：{line[1]}/{line[2]}（{line[3]}）")
+    lines.append(f"見立て：{report['見立て'][1]}")
+    return "\n".join(lines)
+
+
+class Window:
+    def __init__(self, path):
+        # The panel asks for the publisher's page through a proxy that is a
+        # closed port here, so that nothing leaves this machine.
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", LANG="ja_JP.UTF-8",
+                   QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=127.0.0.1:9")
+        self.process = subprocess.Popen([window_program, path], env=env, stderr=subprocess.DEVNULL)
+        self.app = wait_for("the window on the accessibility bus", lambda: application(self.process.pid))
+
+    def boxes(self):
+        found = {n.name: n for n in nodes(self.app) if n.getRole() == pyatspi.ROLE_TEXT}
+        return [found[name] for name in BOXES] if set(BOXES) <= set(found) else None
+
+    def verdict_line(self):
+        labels = [n for n in nodes(self.app) if n.getRole() == pyatspi.ROLE_LABEL and n.name.startswith("明日")]
+        return labels[0] if labels else None
+
+    def dialog(self, title):
+        roles = (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)
+        return next((n for n in nodes(self.app) if n.getRole() in roles and n.name == title), None)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def check_stock(window, path, days, about, report):
+    verdict = wait_for("the verdict", window.verdict_line)
+    entries = [text_of(box) for box in window.boxes()]
+    assert entries == expected_entries(days), (entries, expected_entries(days))
+    assert verdict.name == report["最新の予想"][2], (verdict.name, report["最新の予想"])
+    record = expected_record(path, report, about)
+    assert verdict.description.endswith("\n\n" + record), (verdict.description, record)
+
+
+def single_stock():
+    rows = open(msft, encoding="utf-8").read().splitlines()[1:]
+    days = [(row.split(";")[4], row.split(";")[5]) for row in reversed(rows[-3:])]
+    window = Window(msft)
+    try:
+        check_stock(window, msft, days, "", report_lines(msft))
+    finally:
+        window.close()
+
+
+def market(folder):
+    path = os.path.join(folder, "全銘柄.csv")
+    rows = ["コード,銘柄名,日付,終値,出来高"]
+    closes = {"9984": [100, 101, 99, 102, 103, 101], "1301": [50, 52, 51, 49, 50, 53], "7203": [10, 12, 11, 13, 12, 14]}
+    for day in range(6):
+        for code, name in (("9984", "ソフトバンクG"), ("1301", "極洋"), ("7203", "トヨタ自動車")):
+            rows.append(f"{code},{name},2024-01-{day + 4:02d},{closes[code][day]},{1000 + 10 * day}")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("\n".join(rows) + "\n")
+    window = Window(path)
+    try:
+        dialog = wait_for("the dialog that chooses a stock", lambda: window.dialog("銘柄を選ぶ"))
+        stocks = next(n for n in nodes(dialog) if n.getRole() == pyatspi.ROLE_LIST)
+        items = [stocks.getChildAtIndex(i) for i in range(stocks.childCount)]
+        names = [item.name for item in items]
+        assert names == ["1301　極洋", "7203　トヨタ自動車", "9984　ソフトバンクG"], names  # in code order
+        assert items[0].getState().contains(pyatspi.STATE_SELECTED), "the first is not chosen"
+        items[1].queryAction().doAction(0)
+        wait_for("7203 chosen", lambda: items[1].getState().contains(pyatspi.STATE_SELECTED))
+        press(next(n for n in nodes(dialog) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "OK"))
+        code_rows = [row.split(",") for row in rows[1:] if row.startswith("7203,")]
+        days = [(row[3], row[4]) for row in reversed(code_rows[-3:])]
+        report = report_lines_of_code(path, "7203")
+        check_stock(window, path, days, "7203 トヨタ自動車", report)
+    finally:
+        window.close()
+
+
+def report_lines_of_code(path, code):
+    """The report of one code of a market file, by its labels."""
+    lines = command_line("--backtest", path).split("\n合計\n")[0].split("ファイル\t")
+    block = next(part for part in lines if part.split("\n")[0].split("\t")[1:2] == [code])
+    return {line.split("\t")[0]: line.split("\t") for line in block.splitlines()[1:]}
+
+
+def broken(folder):
+    path = os.path.join(folder, "壊れた.csv")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n2024-01-09,3,3\n2024-01-10,4,4\n")
+    fault = subprocess.run([forecast_program, "--backtest", path], capture_output=True, text=True,
+                           env=dict(os.environ, LANG="ja_JP.UTF-8")).stderr.strip()
+    fault = fault.removeprefix("yotsubane-forecast: ")
+    window = Window(path)
+    try:
+        box = wait_for("the message box", lambda: window.dialog("株価ファイルを読めません"))
+        texts = [n.name for n in nodes(box) if n.getRole() == pyatspi.ROLE_LABEL]
+        assert fault in texts, (fault, texts)
+        press(next(n for n in nodes(box) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+        wait_for("the message box closed", lambda: window.dialog("株価ファイルを読めません") is None)
+        assert all(text_of(box) == "" for box in window.boxes()), "the entries changed"
+        prompt = [n for n in nodes(window.app) if n.getRole() == pyatspi.ROLE_LABEL and n.name == PROMPT]
+        assert prompt, "the prompt changed"
+    finally:
+        window.close()
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        single_stock()
+        market(folder)
+        broken(folder)
+    print("price files: read into the window through AT-SPI")
+
+
+if __name__ == "__main__":
+    main()
