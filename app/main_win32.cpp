@@ -19,5 +19,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         CreateBrowserControl};
     Form1Window window(YOTSUBANE_SITE_URL, std::move(services));
     if (window.Create(instance, show) == nullptr) return 1;
+    // "Open with" and a file dropped on the program's icon start it with the file.
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments != nullptr && count > 1) window.OpenPriceFile(arguments[1]);
+    LocalFree(arguments);
     return RunMessageLoop(window);
 }

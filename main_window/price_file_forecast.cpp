@@ -1,6 +1,8 @@
 #include "price_file_forecast.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -40,9 +42,17 @@ std::map<std::string, std::vector<std::string>> LinesByLabel(const backtest::Rep
     return lines;
 }
 
+// Texts joined one after the other. (Chains of + made GCC 12 warn of an
+// overlapping memcpy that cannot happen.)
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) text += piece;
+    return text;
+}
+
 // "的中：96/185（51.9%）" from the line "的中	96	185	51.9%".
 std::string Ratio(const std::vector<std::string>& line) {
-    return line.size() < 4 ? "" : line[0] + "：" + line[1] + "/" + line[2] + "（" + line[3] + "）";
+    return line.size() < 4 ? "" : Joined({line[0], "：", line[1], "/", line[2], "（", line[3], "）"});
 }
 
 std::string BaseName(const std::string& path) {
@@ -54,22 +64,24 @@ std::string Record(const std::string& path, const backtest::Stock& stock) {
     const auto lines = LinesByLabel(stock.report);
     std::string about;
     if (stock.code) about = backtest::Shown(*stock.code);
-    if (!stock.name.empty()) about += (about.empty() ? "" : " ") + backtest::Shown(stock.name);
-    std::string record = "ファイル：" + BaseName(path) + (about.empty() ? "" : "（" + about + "）");
+    if (stock.code && !stock.name.empty()) about += ' ';
+    if (!stock.name.empty()) about += backtest::Shown(stock.name);
+    std::string record = Joined({"ファイル：", BaseName(path)});
+    if (!about.empty()) record += Joined({"（", about, "）"});
     const std::string verdict(stock.report.latest.value_or(""));
     if (const auto latest = lines.find("最新の予想"); latest != lines.end() && latest->second.size() > 1) {
-        record += "\n最新の日：" + latest->second[1];
+        record += Joined({"\n最新の日：", latest->second[1]});
     }
     if (const auto row = lines.find(verdict); row != lines.end() && row->second.size() == 5) {
         const std::vector<std::string>& counts = row->second;
-        record += "\nこの予想：" + counts[1] + "回（翌日 上昇 " + counts[2] + "、下落 " + counts[3] + "、変わらず " +
-                  counts[4] + "）";
+        record += Joined({"\nこの予想：", counts[1], "回（翌日 上昇 ", counts[2], "、下落 ", counts[3], "、変わらず ",
+                          counts[4], "）"});
     }
     for (const char* label : {"的中", "常に上げ", "前日と同じ向き"}) {
-        if (const auto line = lines.find(label); line != lines.end()) record += "\n" + Ratio(line->second);
+        if (const auto line = lines.find(label); line != lines.end()) record += Joined({"\n", Ratio(line->second)});
     }
     if (const auto conclusion = lines.find("見立て"); conclusion != lines.end() && conclusion->second.size() > 1) {
-        record += "\n見立て：" + conclusion->second[1];
+        record += Joined({"\n見立て：", conclusion->second[1]});
     }
     return record;
 }
@@ -121,4 +133,22 @@ std::variant<FileForecast, std::string> PriceFileForecast::Forecast(std::size_t 
     }
     forecast.record = Record(path_, chosen);
     return forecast;
+}
+
+void OpenPriceFileInto(const std::string& path, const FileWindow& window) {
+    const auto opened = PriceFileForecast::Open(path);
+    if (const auto* fault = std::get_if<std::string>(&opened)) return window.show_fault(*fault);
+    const auto& file = std::get<PriceFileForecast>(opened);
+    std::size_t stock = 0;
+    if (const std::vector<StockChoice> choices = file.Choices(); !choices.empty()) {
+        const std::optional<std::size_t> chosen = window.choose_stock(choices);
+        if (!chosen) return;
+        stock = *chosen;
+    }
+    const auto forecast = file.Forecast(stock);
+    if (const auto* fault = std::get_if<std::string>(&forecast)) return window.show_fault(*fault);
+    const FileForecast& read = std::get<FileForecast>(forecast);
+    window.set_entries(read.entries);
+    window.press_forecast();
+    window.add_record(read.record);
 }

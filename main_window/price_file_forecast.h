@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -64,3 +66,17 @@ private:
     std::string path_;
     std::vector<backtest::Stock> stocks_;
 };
+
+// What a window lends to opening a file: its dialogs and its controls.
+struct FileWindow {
+    std::function<void(const std::string& fault)> show_fault;  // in a message box
+    std::function<std::optional<std::size_t>(const std::vector<StockChoice>&)> choose_stock;
+    std::function<void(const std::array<std::string, 6>& entries)> set_entries;
+    std::function<void()> press_forecast;  // as a press of 予測 does
+    std::function<void(const std::string& record)> add_record;  // to the verdict's tool tip
+};
+
+// Opens the price file at `path` (UTF-8) into a window: the entries, the
+// forecast and the record, or a fault that changes nothing; a file of
+// several stocks asks which, and nothing changes if none is chosen.
+void OpenPriceFileInto(const std::string& path, const FileWindow& window);

@@ -263,26 +263,22 @@ void Form1::ShowFault(const std::string& line) {
 }
 
 void Form1::OpenPriceFile(const QString& path) {
-    const auto opened = PriceFileForecast::Open(QFile::encodeName(path).toStdString());
-    if (const auto* fault = std::get_if<std::string>(&opened)) return ShowFault(*fault);
-    const auto& file = std::get<PriceFileForecast>(opened);
-    std::size_t stock = 0;
-    if (const std::vector<StockChoice> choices = file.Choices(); !choices.empty()) {
-        const std::optional<std::size_t> chosen = ChooseStock(this, choices);
-        if (!chosen) return;
-        stock = *chosen;
-    }
-    const auto forecast = file.Forecast(stock);
-    if (const auto* fault = std::get_if<std::string>(&forecast)) return ShowFault(*fault);
-    const FileForecast& read = std::get<FileForecast>(forecast);
-    for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        owarine[day]->setText(FromUtf8(read.entries[2 * day]));
-        dekidaka[day]->setText(FromUtf8(read.entries[2 * day + 1]));
-    }
-    yosoku_Click();
-    const QString why = 予想->toolTip() + "\n\n" + FromUtf8(read.record);
-    予想->setToolTip(why);
-    予想->setAccessibleDescription(why);
+    FileWindow window;
+    window.show_fault = [this](const std::string& line) { ShowFault(line); };
+    window.choose_stock = [this](const std::vector<StockChoice>& choices) { return ChooseStock(this, choices); };
+    window.set_entries = [this](const std::array<std::string, 6>& entries) {
+        for (std::size_t day = 0; day < forecast::kDays; ++day) {
+            owarine[day]->setText(FromUtf8(entries[2 * day]));
+            dekidaka[day]->setText(FromUtf8(entries[2 * day + 1]));
+        }
+    };
+    window.press_forecast = [this] { yosoku_Click(); };
+    window.add_record = [this](const std::string& record) {
+        const QString why = 予想->toolTip() + "\n\n" + FromUtf8(record);
+        予想->setToolTip(why);
+        予想->setAccessibleDescription(why);
+    };
+    OpenPriceFileInto(QFile::encodeName(path).toStdString(), window);
 }
 
 void Form1::Form1_Load() {

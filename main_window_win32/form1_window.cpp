@@ -1,12 +1,16 @@
 #include "form1_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 
 #include "accessible_name.h"
 #include "forecast_click.h"
+#include "price_file_forecast.h"
 #include "resource_ids.h"
+#include "stock_chooser.h"
 #include "wide_text.h"
 
 namespace {
@@ -96,6 +100,7 @@ HWND Form1Window::Create(HINSTANCE instance, int show) {
     CreateControls(instance);
     LayOut();
     Form1_Load();
+    DragAcceptFiles(window_, TRUE);  // a price file dropped on the window is opened
     ShowWindow(window_, show);
     SetFocus(controls_[0]);
     return window_;
@@ -222,6 +227,11 @@ HWND Form1Window::Control(std::string_view name) const {
 }
 
 bool Form1Window::PreTranslateMessage(MSG& message) {
+    if (message.message == WM_KEYDOWN && message.wParam == 'O' && GetKeyState(VK_CONTROL) < 0 &&
+        GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+        AskForPriceFile();
+        return true;
+    }
     if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
         const HWND focus = GetFocus();
         if (focus == controls_[kButton] || focus == controls_[kLink]) {
@@ -305,6 +315,14 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_DRAWITEM:
             DrawLink(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
             return TRUE;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wparam);
+            std::wstring file(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+            file.resize(DragQueryFileW(drop, 0, file.data(), static_cast<UINT>(file.size())));
+            DragFinish(drop);
+            if (!file.empty()) OpenPriceFile(file);
+            return 0;
+        }
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wparam);
             const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
@@ -340,14 +358,55 @@ void Form1Window::yosoku_Click() {
         if (click.rewritten[i]) SetWindowTextW(controls_[i], Utf16(*click.rewritten[i]).c_str());
     }
     ShowVerdict(Utf16(click.verdict));
-    std::wstring why = Utf16(click.why);
+    why_ = Utf16(click.why);
+    SetVerdictTip(why_);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Form1Window::SetVerdictTip(const std::wstring& text) {
+    std::wstring tip = text;
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(controls_[kVerdict]);
-    tool.lpszText = why.data();
+    tool.lpszText = tip.data();
     SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Form1Window::AskForPriceFile() {
+    // "株価ファイル (CSV・TSV・テキスト)\0*.csv;*.tsv;*.txt\0すべてのファイル\0*\0\0"
+    std::wstring filter;
+    for (const FileType& type : kFileTypes) {
+        filter += Utf16(type.name) + L'\0' + Utf16(type.patterns) + L'\0';
+    }
+    filter += L'\0';
+    const std::wstring title = Utf16(kOpenFileTitle);
+    std::wstring file(32768, L'\0');
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&dialog)) return;
+    file.resize(file.find(L'\0'));
+    OpenPriceFile(file);
+}
+
+void Form1Window::OpenPriceFile(const std::wstring& path) {
+    FileWindow window;
+    window.show_fault = [this](const std::string& line) {
+        MessageBoxW(window_, Utf16(line).c_str(), Utf16(kFaultTitle).c_str(), MB_OK | MB_ICONWARNING);
+    };
+    window.choose_stock = [this](const std::vector<StockChoice>& choices) { return ChooseStock(window_, choices); };
+    window.set_entries = [this](const std::array<std::string, 6>& entries) {
+        for (std::size_t i = 0; i < kEntries; ++i) SetWindowTextW(controls_[i], Utf16(entries[i]).c_str());
+    };
+    window.press_forecast = [this] { yosoku_Click(); };
+    window.add_record = [this](const std::string& record) { SetVerdictTip(why_ + L"\n\n" + Utf16(record)); };
+    OpenPriceFileInto(Utf8(path), window);
 }
 
 void Form1Window::Label3_Click() {

@@ -37,8 +37,18 @@ public:
     HWND Create(HINSTANCE instance, int show);
 
     // For every message of the loop: Enter on a focused button presses it,
-    // then the dialog manager's keyboard navigation. True when handled.
+    // Ctrl+O opens a price file, then the dialog manager's keyboard
+    // navigation. True when handled.
     bool PreTranslateMessage(MSG& message);
+
+    // Reads a price file as yotsubane-forecast --backtest does: the entries
+    // get its last three trading days, the forecast runs as a press of 予測
+    // would, and the verdict's tool tip adds the record on that file. A file
+    // of several stocks asks which one; a file that cannot be read shows its
+    // one-line fault in a message box, and the entries and the verdict stay
+    // as they were. The program's argument, a file dropped on the window and
+    // Ctrl+O come here.
+    void OpenPriceFile(const std::wstring& path);
 
     HWND Handle() const { return window_; }
     // A control by its name in the design ("owarine(0)", "yosoku", …).
@@ -60,6 +70,9 @@ private:
     void DrawLink(const DRAWITEMSTRUCT& item);
     HBRUSH StaticColours(HDC dc, HWND control);
 
+    void AskForPriceFile();
+    void SetVerdictTip(const std::wstring& text);
+
     void Form1_Load();
     void yosoku_Click();
     void Label3_Click();
@@ -70,6 +83,7 @@ private:
     std::array<HWND, form1::kControls.size()> controls_{};
     std::unique_ptr<Panel> panel_;
     HWND tooltip_ = nullptr;
+    std::wstring why_;  // the rules behind the verdict shown, for its tool tip
     HCURSOR hand_ = nullptr;
     UINT dpi_ = 96;
     HFONT message_font_ = nullptr;

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +25,9 @@
 #include "browser_events.h"
 #include "form1_design.h"
 #include "form1_window.h"
+#include "price_file_forecast.h"
 #include "resource_ids.h"
+#include "stock_chooser.h"
 #include "wide_text.h"
 
 namespace {
@@ -274,6 +278,140 @@ TEST_F(Form1WindowTest, VerdictExplainsItselfInItsToolTip) {
     EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")).empty());
 }
 
+// What the modal dialogs of opening a file saw and were answered with: the
+// stock chooser is answered with `choose`, a message box is closed. A timer
+// answers them, since they run their own message loops.
+struct DialogAnswers {
+    std::wstring choose;
+    std::vector<std::wstring> choices;
+    std::wstring message;
+};
+DialogAnswers* g_answers = nullptr;
+
+void CALLBACK AnswerDialogs(HWND, UINT, UINT_PTR, DWORD) {
+    if (const HWND chooser = FindWindowW(kStockChooserClass, nullptr); chooser != nullptr && IsWindowVisible(chooser)) {
+        const HWND list = FindWindowExW(chooser, nullptr, L"ListBox", nullptr);
+        g_answers->choices.clear();
+        const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t item[128] = {};
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+            g_answers->choices.emplace_back(item);
+        }
+        const auto row = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(g_answers->choose.c_str()));
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+        PostMessageW(chooser, WM_COMMAND, IDOK, 0);
+    }
+    if (const HWND box = FindWindowW(L"#32770", Utf16(kFaultTitle).c_str()); box != nullptr) {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);
+        g_answers->message = text;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+// A file dropped from Explorer: WM_DROPFILES with a DROPFILES block naming it.
+void DropFile(HWND window, const std::wstring& path) {
+    const SIZE_T bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    GlobalUnlock(memory);
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+std::wstring SaveFile(const std::wstring& name, const std::string& contents) {
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + name;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+const std::string kOneStock =
+    "Date,Close,Volume\n2024-01-04,100,1000\n2024-01-05,110,2000\n2024-01-09,120,3000\n2024-01-10,115,2500\n"
+    "2024-01-11,118,2600\n2024-01-12,121,2700\n2024-01-15,119,2900\n";
+
+std::string MarketFile() {
+    std::string rows = "コード,銘柄名,日付,終値,出来高\n";
+    for (const std::string_view day : {"04", "05", "09", "10", "11"}) {
+        for (const std::string_view stock : {"9984,ソフトバンクG,1", "7203,トヨタ自動車,2"}) {
+            // code, name, 2024-01-DD, close (1DD or 2DD), volume (100DD or 200DD)
+            rows.append(stock.substr(0, stock.size() - 1)).append("2024-01-").append(day).append(",");
+            rows.append(stock.substr(stock.size() - 1)).append(day).append(",");
+            rows.append(stock.substr(stock.size() - 1)).append("00").append(day).append("\n");
+        }
+    }
+    return rows;
+}
+
+struct PriceFileCase {
+    std::wstring name;
+    std::string contents;
+    std::wstring choose;
+    std::vector<std::wstring> entries;  // none: the entries stay as they were
+    std::wstring verdict;
+    std::wstring tool_tip;
+    std::wstring fault_ends;
+};
+
+// The window reads a dropped price file: the entries get its last three
+// days, the verdict is the backtest's latest, and its tool tip adds the
+// record (the figures yotsubane-forecast --backtest prints for these files);
+// a market file asks for the stock, in code order; a broken file's fault
+// shows in a message box and changes nothing.
+TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
+    const PriceFileCase cases[] = {
+        {L"株価 テスト.csv", kOneStock, L"",
+         {L"119", L"2900", L"121", L"2700", L"118", L"2600"}, L"明日は大きな変化はないでしょう",
+         L"規則1　-1　出来高が2日続けて増えた\n規則5　+1　昨日の終値が3日間の天井\n\n"
+         L"ファイル：株価 テスト.csv\n最新の日：2024-01-15\nこの予想：0回（翌日 上昇 0、下落 0、変わらず 0）\n"
+         L"的中：4/4（100.0%）\n常に上げ：2/4（50.0%）\n前日と同じ向き：1/4（25.0%）\n"
+         L"見立て：判定が30回に満たず、まだ何とも言えません",
+         L""},
+        {L"全銘柄.csv", MarketFile(), L"7203　トヨタ自動車",
+         {L"211", L"20011", L"210", L"20010", L"209", L"20009"}, L"明日は下げる確率が高いでしょう",
+         L"規則1　-1　出来高が2日続けて増えた\n規則2　-1　終値が2日続けて上がった\n\n"
+         L"ファイル：全銘柄.csv（7203 トヨタ自動車）\n最新の日：2024-01-11\n"
+         L"この予想：2回（翌日 上昇 2、下落 0、変わらず 0）\n的中：0/2（0.0%）\n常に上げ：2/2（100.0%）\n"
+         L"前日と同じ向き：2/2（100.0%）\n見立て：判定が30回に満たず、まだ何とも言えません",
+         L""},
+        {L"壊れた.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n2024-01-09,3,3\n2024-01-10,4,4\n",
+         L"", {}, Utf16(form1::kPrompt), L"", L"壊れた.csv:3: 終値 \"x\" は数だけではありません"},
+    };
+    for (const PriceFileCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        Open(/*with_panel=*/false);
+        DialogAnswers answers{c.choose, {}, L""};
+        g_answers = &answers;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerDialogs);
+        DropFile(window_->Handle(), SaveFile(c.name, c.contents));
+        KillTimer(nullptr, timer);
+        Pump();
+        if (!c.choose.empty()) {
+            std::string seen;
+            for (const std::wstring& choice : answers.choices) seen.append("[").append(Utf8(choice)).append("]");
+            EXPECT_EQ(seen, "[7203　トヨタ自動車][9984　ソフトバンクG]");
+        }
+        const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_TRUE(TextOf(Control(boxes[i])) == (c.entries.empty() ? L"" : c.entries[i])) << boxes[i];
+        }
+        EXPECT_TRUE(TextOf(Control("予想")) == c.verdict) << Utf8(TextOf(Control("予想")));
+        EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")) == c.tool_tip)
+            << Utf8(ToolTipOf(window_->Handle(), Control("予想")));
+        EXPECT_TRUE(answers.message.ends_with(c.fault_ends)) << Utf8(answers.message);
+        EXPECT_EQ(answers.message.empty(), c.fault_ends.empty());
+    }
+    g_answers = nullptr;
+}
+
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
     const HWND link = Control("Label3");
     SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
@@ -452,7 +590,7 @@ protected:
     void SetUp() override {
         wchar_t named[MAX_PATH] = {};
         const bool is_named = GetEnvironmentVariableW(L"YOTSUBANE_PROGRAM", named, MAX_PATH) > 0;
-        std::wstring command = L"\"" + (is_named ? std::wstring(named) : Utf16(YOTSUBANE_PROGRAM)) + L"\"";
+        std::wstring command = L"\"" + (is_named ? std::wstring(named) : Utf16(YOTSUBANE_PROGRAM)) + L"\"" + Arguments();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -474,6 +612,9 @@ protected:
         CloseHandle(process_.hThread);
     }
 
+    // What follows the program's name on its command line.
+    virtual std::wstring Arguments() const { return L""; }
+
     HWND Control(std::string_view name) const {
         for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
             if (form1::kControls[i].name == name) {
@@ -486,6 +627,20 @@ protected:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
 };
+
+// "Open with" and a file dropped on the program's icon start it with the file.
+class ProgramGivenAPriceFile : public Program {
+protected:
+    std::wstring Arguments() const override { return L" \"" + SaveFile(L"株価 起動.csv", kOneStock) + L"\""; }
+};
+
+TEST_F(ProgramGivenAPriceFile, OpensItAtStart) {
+    const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
+    const wchar_t* entries[] = {L"119", L"2900", L"121", L"2700", L"118", L"2600"};
+    for (int i = 0; i < 100 && TextOf(Control("owarine(0)")).empty(); ++i) Sleep(100);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(TextOf(Control(boxes[i])) == entries[i]) << boxes[i];
+    EXPECT_TRUE(TextOf(Control("予想")) == L"明日は大きな変化はないでしょう");
+}
 
 TEST_F(Program, ClosingTheWindowEndsTheProcess) {
     PostMessageW(window_, WM_CLOSE, 0, 0);

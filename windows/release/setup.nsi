@@ -32,6 +32,10 @@ SetDateSave off
 ; in its IE7 compatibility mode; 11001 asks for its current standards mode.
 !define BROWSER_EMULATION_KEY "Software\Microsoft\Internet Explorer\Main\FeatureControl\FEATURE_BROWSER_EMULATION"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+; Offered in "open with" for price files (.csv), for this user, without
+; becoming the program that opens them by default.
+!define PRICE_FILE_CLASS "Yotsubane.PriceFile"
+!define CLASSES "Software\Classes"
 
 Name "${PRODUCT}"
 ; Every page's branding line names the product, not the installer's maker.
@@ -136,6 +140,11 @@ Section
     CreateShortcut "${SHORTCUT}" "$INSTDIR\${WINDOW}" "" "$INSTDIR\${WINDOW}" 0
 
     WriteRegDWORD HKCU "${BROWSER_EMULATION_KEY}" "${WINDOW}" 11001
+    WriteRegStr HKCU "${CLASSES}\${PRICE_FILE_CLASS}" "" "株価ファイル"
+    WriteRegStr HKCU "${CLASSES}\${PRICE_FILE_CLASS}" "FriendlyTypeName" "株価ファイル"
+    WriteRegStr HKCU "${CLASSES}\${PRICE_FILE_CLASS}\DefaultIcon" "" "$INSTDIR\${WINDOW},0"
+    WriteRegStr HKCU "${CLASSES}\${PRICE_FILE_CLASS}\shell\open\command" "" '"$INSTDIR\${WINDOW}" "%1"'
+    WriteRegStr HKCU "${CLASSES}\.csv\OpenWithProgids" "${PRICE_FILE_CLASS}" ""
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION_TEXT}"
@@ -166,6 +175,11 @@ Section "Uninstall"
     Delete "${SHORTCUT}"
 
     DeleteRegValue HKCU "${BROWSER_EMULATION_KEY}" "${WINDOW}"
+    DeleteRegValue HKCU "${CLASSES}\.csv\OpenWithProgids" "${PRICE_FILE_CLASS}"
+    DeleteRegKey /ifempty HKCU "${CLASSES}\.csv\OpenWithProgids"
+    DeleteRegKey /ifempty HKCU "${CLASSES}\.csv"
+    DeleteRegKey HKCU "${CLASSES}\${PRICE_FILE_CLASS}"
+    DeleteRegKey /ifempty HKCU "${CLASSES}"
     DeleteRegKey /ifempty HKCU "${BROWSER_EMULATION_KEY}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"

@@ -95,6 +95,14 @@ files_kib=$(du -sk --apparent-size "$install_folder" | cut -f1)
     fail "EstimatedSize ${size:-missing} for ${files_kib} KiB of files"
 grep -qxF '"ヨツバネ0_1.exe"=dword:00002af9' <<<"$(exported "$browser_key")" ||
     fail "FEATURE_BROWSER_EMULATION does not ask for mode 11001"
+# In "open with" for .csv, opening the file with the installed window, but
+# not the default: .csv's own default is left as it was.
+classes='HKCU\Software\Classes'
+grep -qxF '"Yotsubane.PriceFile"=""' <<<"$(exported "$classes\.csv\OpenWithProgids")" ||
+    fail ".csv does not offer Yotsubane.PriceFile to open with"
+! grep -q '^@=' <<<"$(exported "$classes\.csv")" || fail "the installer made itself .csv's default"
+command=$(exported "$classes\Yotsubane.PriceFile\shell\open\command" | sed -n 's/^@="\(.*\)"$/\1/p')
+[[ $command == "\\\"$folder\\\\ヨツバネ0_1.exe\\\" \\\"%1\\\"" ]] || fail "opening a price file runs: $command"
 
 verdict=$(wine "$install_folder/yotsubane-forecast.exe" 120 3000 110 2000 100 1000 | tail -1 | tr -d '\r')
 [[ $verdict == "明日は下げる確率が高いでしょう" ]] || fail "the installed yotsubane-forecast said: $verdict"
