@@ -18,3 +18,8 @@ struct ForecastClick {
 };
 
 ForecastClick OnForecastClick(const std::array<std::string, 6>& entries);
+
+// The most characters (UTF-16 code units) an entry holds: a text pasted or
+// dropped into it is cut to this before it goes in, so that no paste, not
+// even of megabytes, holds up the window. Far more than any number needs.
+inline constexpr int kEntryMostCharacters = 1 << 20;

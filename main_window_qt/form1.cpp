@@ -16,6 +16,7 @@
 
 #include "browser_panel.h"
 #include "default_browser.h"
+#include "entry_paste_limit.h"
 #include "forecast.h"
 #include "forecast_click.h"
 #include "form1_design.h"
@@ -193,6 +194,7 @@ QWidget* Form1::AddLabel(const form1::Control& control) {
 QWidget* Form1::AddEntry(const form1::Control& control) {
     auto* entry = new QLineEdit(client_);
     entry->installEventFilter(this);  // a file dropped on an entry is opened, not typed in
+    LimitPastes(entry);
     entry->setAlignment(Qt::AlignCenter);
     // QLineEdit would otherwise cut what is typed or pasted at 32767 characters.
     entry->setMaxLength(std::numeric_limits<int>::max());

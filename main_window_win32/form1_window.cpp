@@ -121,7 +121,7 @@ void Form1Window::CreateControls(HINSTANCE instance) {
                                        WS_CHILD | WS_VISIBLE | ControlStyle(control), 0, 0, 0, 0, window_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + i)), instance,
                                        nullptr);
-        if (control.kind == form1::Kind::kTextBox) SendMessageW(controls_[i], EM_SETLIMITTEXT, 0, 0);
+        if (control.kind == form1::Kind::kTextBox) SendMessageW(controls_[i], EM_SETLIMITTEXT, kEntryMostCharacters, 0);
         if (!control.accessible_name.empty()) GiveAccessibleName(controls_[i], Utf16(control.accessible_name));
     }
     SetWindowSubclass(controls_[kLink], LinkProc, 1, reinterpret_cast<DWORD_PTR>(this));

@@ -1,16 +1,22 @@
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWebEngineView>
 #include <memory>
 
 #include "browser_panel.h"
+#include "forecast_click.h"
 #include "form1.h"
 #include "loopback_server.h"
 #include "qt_translations.h"
@@ -42,6 +48,8 @@ private slots:
     void enterOnTheFocusedButtonForecastsOnce_data();
     void enterOnTheFocusedButtonForecastsOnce();
     void boxesKeepLongTextsWhole();
+    void aHugePasteIsCutBeforeItGoesIn_data();
+    void aHugePasteIsCutBeforeItGoesIn();
     void longRewrittenEntryShowsItsBeginning();
     void forecastRewritesTheBoxesAndShowsTheVerdict_data();
     void forecastRewritesTheBoxesAndShowsTheVerdict();
@@ -227,6 +235,60 @@ void Form1Test::boxesKeepLongTextsWhole() {
     QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
     QCOMPARE(today->text(), digits);  // too large for a double: left as typed
     QCOMPARE(Control<QLabel>("予想")->text(), "数値が大きすぎるため予想できません");
+}
+
+// Ten megabytes pasted into an entry held the window for half a minute, and
+// every change of focus for seconds after; QLineEdit's maxLength cut them
+// only after handling them all. Each way in cuts the text first; a paste
+// within the limit goes in whole.
+void Form1Test::aHugePasteIsCutBeforeItGoesIn_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("size");
+    for (const char* how : {"Ctrl+V", "Shift+Insert", "drop", "menu"}) {
+        QTest::newRow(qPrintable(QString(how) + ", 10 M")) << how << 10'000'000;
+        QTest::newRow(qPrintable(QString(how) + ", 1 M")) << how << kEntryMostCharacters;
+    }
+}
+
+void Form1Test::aHugePasteIsCutBeforeItGoesIn() {
+    QFETCH(QString, how);
+    QFETCH(int, size);
+    OpenWindow();
+    auto* today = Control<QLineEdit>("owarine(0)");
+    today->setText("12");
+    today->setFocus();
+    const QString pasted(size, '7');
+    if (how == "drop") {
+        // As a drag delivers it: entering the entry first makes it the target.
+        QMimeData data;
+        data.setText(pasted);
+        const QPoint centre = today->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(today, &enter);
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(today, &drop);
+    } else {
+        QGuiApplication::clipboard()->setText(pasted);
+        if (how == "Ctrl+V") QTest::keyClick(today, Qt::Key_V, Qt::ControlModifier);
+        if (how == "Shift+Insert") QTest::keyClick(today, Qt::Key_Insert, Qt::ShiftModifier);
+        if (how == "menu") {
+            // The context menu's Paste, chosen as soon as the menu shows.
+            QTimer::singleShot(0, [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr) return;
+                const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                for (QAction* action : menu->actions()) {
+                    if (action->text().endsWith("\t" + shortcut)) action->trigger();
+                }
+                menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, today->rect().center(),
+                                    today->mapToGlobal(today->rect().center()));
+            QApplication::sendEvent(today, &event);
+        }
+    }
+    QCOMPARE(today->text().size() - 2, std::min(size, kEntryMostCharacters));
+    QVERIFY(today->text().startsWith("12777") || today->text().endsWith("7712"));
 }
 
 // setText leaves the cursor at the end, so the box showed the exponent and
