@@ -1,12 +1,19 @@
 // Saves a picture of the window after a forecast on a worked example, with a
 // local advertisement page in the panel: the screenshot the README and the
-// AppStream metadata show.
+// AppStream metadata show. Given a price file, the window reads it instead,
+// and the picture shows the verdict's tool tip with its record under it.
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolTip>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "browser_panel.h"
@@ -29,11 +36,35 @@ p { margin: 12px 10px; font-size: 13px; line-height: 1.6; }
 <p>ご意見・ご感想をお待ちしております。</p>
 </body></html>)";
 
+// The window, and the verdict's tool tip drawn where it shows when the
+// pointer rests on the verdict: a tool tip is a window of its own, which a
+// grab of the main window leaves out.
+QPixmap WithVerdictToolTip(Form1& window) {
+    const auto* verdict = window.findChild<QLabel*>(QString::fromUtf8("予想"));
+    QLabel tip(verdict->toolTip());
+    tip.setPalette(QToolTip::palette());
+    tip.setFont(QToolTip::font());
+    tip.setAutoFillBackground(true);
+    tip.setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip.setMargin(4);
+    tip.adjustSize();
+    const QPixmap shown = window.grab();
+    const QPixmap tip_picture = tip.grab();
+    const QPoint at = verdict->mapTo(&window, QPoint(16, verdict->height() + 4));
+    QPixmap picture(std::max(shown.width(), at.x() + tip_picture.width()),
+                    std::max(shown.height(), at.y() + tip_picture.height()));
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.drawPixmap(0, 0, shown);
+    painter.drawPixmap(at, tip_picture);
+    return picture;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fputs("usage: screenshot OUTPUT.png\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: screenshot OUTPUT.png [PRICE_FILE]\n", stderr);
         return 2;
     }
     BrowserPanel::PrepareProcess();
@@ -50,12 +81,14 @@ int main(int argc, char* argv[]) {
         window.findChild<QLineEdit*>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
     }
     window.findChild<QPushButton*>("yosoku")->click();
+    if (argc == 3) window.OpenPriceFile(QFile::decodeName(argv[2]));
     // The link shows the address the program is built with, not the local server's.
     window.findChild<QAbstractButton*>("Label3")->setText(QStringLiteral(YOTSUBANE_SITE_URL));
 
     int status = 1;
     const auto save = [&] {
-        status = window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        const QPixmap picture = argc == 3 ? WithVerdictToolTip(window) : window.grab();
+        status = picture.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
         app.quit();
     };
     // Served means about to be shown; give the page a moment to paint.
