@@ -3,12 +3,22 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
-// The system's accessible object with another name; everything else is its.
+// What a control says of itself beyond the system's own words.
+struct OwnTexts {
+    std::optional<std::wstring> name;
+    std::function<std::wstring()> description;
+};
+
+// The system's accessible object with another name or description;
+// everything else is its.
 class NamedAccessible final : public IAccessible {
 public:
-    NamedAccessible(IAccessible* inner, const std::wstring& name) : inner_(inner), name_(name) { inner_->AddRef(); }
+    NamedAccessible(IAccessible* inner, const OwnTexts& texts) : inner_(inner), texts_(texts) { inner_->AddRef(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IAccessible)) {
@@ -26,9 +36,12 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF) return inner_->get_accName(child, name);
-        *name = SysAllocString(name_.c_str());
-        return *name != nullptr ? S_OK : E_OUTOFMEMORY;
+        if (!IsSelf(child) || !texts_.name) return inner_->get_accName(child, name);
+        return Answer(*texts_.name, name);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
+        if (!IsSelf(child) || !texts_.description) return inner_->get_accDescription(child, text);
+        return Answer(texts_.description(), text);
     }
 
     // The rest is the system's.
@@ -51,9 +64,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
         return inner_->get_accValue(child, value);
-    }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-        return inner_->get_accDescription(child, text);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         return inner_->get_accRole(child, role);
@@ -94,18 +104,24 @@ public:
 private:
     ~NamedAccessible() { inner_->Release(); }
 
+    static bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+    static HRESULT Answer(const std::wstring& text, BSTR* out) {
+        *out = SysAllocString(text.c_str());
+        return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+
     IAccessible* inner_;
-    std::wstring name_;
+    OwnTexts texts_;
     LONG references_ = 1;
 };
 
 LRESULT CALLBACK NamedProc(HWND control, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR data) {
-    auto* name = reinterpret_cast<std::wstring*>(data);
+    auto* texts = reinterpret_cast<OwnTexts*>(data);
     if (message == WM_GETOBJECT && static_cast<LONG>(lparam) == OBJID_CLIENT) {
         IAccessible* inner = nullptr;
         if (SUCCEEDED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
                                                 reinterpret_cast<void**>(&inner)))) {
-            auto* named = new NamedAccessible(inner, *name);
+            auto* named = new NamedAccessible(inner, *texts);
             inner->Release();
             const LRESULT result = LresultFromObject(__uuidof(IAccessible), wparam, named);
             named->Release();
@@ -114,7 +130,7 @@ LRESULT CALLBACK NamedProc(HWND control, UINT message, WPARAM wparam, LPARAM lpa
     }
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(control, NamedProc, id);
-        delete name;
+        delete texts;
     }
     return DefSubclassProc(control, message, wparam, lparam);
 }
@@ -122,5 +138,10 @@ LRESULT CALLBACK NamedProc(HWND control, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 void GiveAccessibleName(HWND control, const std::wstring& name) {
-    SetWindowSubclass(control, NamedProc, 2, reinterpret_cast<DWORD_PTR>(new std::wstring(name)));
+    SetWindowSubclass(control, NamedProc, 2, reinterpret_cast<DWORD_PTR>(new OwnTexts{name, {}}));
+}
+
+void GiveAccessibleDescription(HWND control, std::function<std::wstring()> description) {
+    SetWindowSubclass(control, NamedProc, 2,
+                      reinterpret_cast<DWORD_PTR>(new OwnTexts{std::nullopt, std::move(description)}));
 }

@@ -125,6 +125,8 @@ void Form1Window::CreateControls(HINSTANCE instance) {
         if (!control.accessible_name.empty()) GiveAccessibleName(controls_[i], Utf16(control.accessible_name));
     }
     SetWindowSubclass(controls_[kLink], LinkProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    // Screen readers hear what the verdict's tool tip shows.
+    GiveAccessibleDescription(controls_[kVerdict], [this] { return verdict_tip_; });
 
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                window_, nullptr, instance, nullptr);
@@ -364,6 +366,7 @@ void Form1Window::yosoku_Click() {
 }
 
 void Form1Window::SetVerdictTip(const std::wstring& text) {
+    verdict_tip_ = text;
     std::wstring tip = text;
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<Panel> panel_;
     HWND tooltip_ = nullptr;
     std::wstring why_;  // the rules behind the verdict shown, for its tool tip
+    std::wstring verdict_tip_;  // what the tool tip shows, which screen readers hear too
     HCURSOR hand_ = nullptr;
     UINT dpi_ = 96;
     HFONT message_font_ = nullptr;

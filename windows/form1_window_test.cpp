@@ -278,6 +278,24 @@ TEST_F(Form1WindowTest, VerdictExplainsItselfInItsToolTip) {
     EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")).empty());
 }
 
+// What a screen reader hears as a control's description, through MSAA.
+std::wstring DescriptionOf(HWND control) {
+    IAccessible* accessible = nullptr;
+    if (AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible)) != S_OK) {
+        return L"<no accessible object>";
+    }
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR heard = nullptr;
+    accessible->get_accDescription(self, &heard);
+    std::wstring description = heard != nullptr ? heard : L"";
+    SysFreeString(heard);
+    accessible->Release();
+    return description;
+}
+
 // What the modal dialogs of opening a file saw and were answered with: the
 // stock chooser is answered with `choose`, a message box is closed. A timer
 // answers them, since they run their own message loops.
@@ -406,6 +424,7 @@ TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
         EXPECT_TRUE(TextOf(Control("予想")) == c.verdict) << Utf8(TextOf(Control("予想")));
         EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")) == c.tool_tip)
             << Utf8(ToolTipOf(window_->Handle(), Control("予想")));
+        EXPECT_TRUE(DescriptionOf(Control("予想")) == c.tool_tip) << Utf8(DescriptionOf(Control("予想")));
         EXPECT_TRUE(answers.message.ends_with(c.fault_ends)) << Utf8(answers.message);
         EXPECT_EQ(answers.message.empty(), c.fault_ends.empty());
     }
