@@ -135,7 +135,9 @@ struct Stock {
     // Its days in date order, when the reader keeps them (see Keep).
     TradingDays days;
     Report report;  // as RunBacktest gives it for the days
-    std::optional<PriceFileError> fault;  // of this stock alone: its other rows were read
+    // Of this stock alone: its other rows were read. A pointer, so that each
+    // stock of a market of many pays 8 bytes for the fault it seldom has.
+    std::unique_ptr<PriceFileError> fault;
 };
 // A vector of stocks that grows moves them, never copying their days.
 static_assert(std::is_nothrow_move_constructible_v<Stock>);

@@ -199,7 +199,7 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
 
 // The stock's report from its days, counted or kept.
 Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
-    Stock stock{std::move(so_far.code), std::move(so_far.name), std::move(so_far.days), {}, std::nullopt};
+    Stock stock{std::move(so_far.code), std::move(so_far.name), std::move(so_far.days), {}, nullptr};
     const Backtest* counted = stock.days.empty() ? so_far.backtest : nullptr;
     const bool any_day = counted != nullptr || !stock.days.empty();
     try {
@@ -216,7 +216,7 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
     } catch (const PriceFileError& fault) {
         // One stock of a market file spoils only its own report.
         if (columns->code == kNoColumn || !any_day) throw;
-        stock.fault = fault;
+        stock.fault = std::make_unique<PriceFileError>(fault);
         stock.days = TradingDays();
     }
     return stock;

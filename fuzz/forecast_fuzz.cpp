@@ -133,7 +133,7 @@ struct PriceFileOutcome {
                    std::bit_cast<std::uint64_t>(b.volume);
         };
         const auto same_stock = [&](const backtest::Stock& a, const backtest::Stock& b) {
-            return a.code == b.code && a.fault.has_value() == b.fault.has_value() &&
+            return a.code == b.code && (a.fault != nullptr) == (b.fault != nullptr) &&
                    (!a.fault || (a.fault->line() == b.fault->line() &&
                                  std::string_view(a.fault->what()) == b.fault->what())) &&
                    std::equal(a.days.begin(), a.days.end(), b.days.begin(), b.days.end(), same_day);
@@ -219,7 +219,7 @@ void CheckReportsOnly(std::string_view data, std::size_t chunk, const PriceFileO
     for (std::size_t i = 0; i < kept.stocks.size(); ++i) {
         const backtest::Stock& a = counted.stocks[i];
         const backtest::Stock& b = kept.stocks[i];
-        Require(a.code == b.code && a.days.empty() && a.fault.has_value() == b.fault.has_value());
+        Require(a.code == b.code && a.days.empty() && (a.fault != nullptr) == (b.fault != nullptr));
         if (a.fault) {
             Require(a.fault->line() == b.fault->line() && std::string_view(a.fault->what()) == b.fault->what());
         } else {

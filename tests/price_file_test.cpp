@@ -232,7 +232,7 @@ TEST(ReadPriceFile, ACodeIsOneStockWhateverItsBlanksAndWidths) {
     EXPECT_EQ(stocks[1].code, "Abc");
     EXPECT_EQ(stocks[1].days.size(), 4U);
     EXPECT_EQ(stocks[2].code, "\xE3\x83\x88\xE3\x83\xA8\xE3\x82\xBF");  // トヨタ, as it was
-    EXPECT_TRUE(stocks[2].fault.has_value());
+    EXPECT_NE(stocks[2].fault, nullptr);
 }
 
 // However the bytes arrive, the same days or the same fault.
