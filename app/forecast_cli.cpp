@@ -44,8 +44,7 @@ std::string Usage() {
 
 // A usage error: what was wrong, and where to learn more.
 int UsageError(const std::string& mistake) {
-    Write(stderr, "yotsubane-forecast: " + mistake + "\n" +
-                      Say(Msg("Try '{1} --help' for the usage.", "yotsubane-forecast")) + "\n");
+    Write(stderr, messages::UsageErrorLines("yotsubane-forecast", mistake));
     return 2;
 }
 

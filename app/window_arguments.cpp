@@ -53,7 +53,7 @@ bool Print(std::FILE* stream, const std::string& text) {
 }
 
 int UsageError(const std::string& mistake) {
-    Print(stderr, "yotsubane: " + mistake + "\n" + Say(Msg("Try '{1} --help' for the usage.", "yotsubane")) + "\n");
+    Print(stderr, messages::UsageErrorLines("yotsubane", mistake));
     return 2;
 }
 

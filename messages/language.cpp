@@ -56,4 +56,9 @@ std::string Say(Language language, const Message& message) {
 
 std::string Say(const Message& message) { return Say(UserLanguage(), message); }
 
+std::string UsageErrorLines(std::string_view program, std::string_view mistake) {
+    const std::string name(program);
+    return name + ": " + std::string(mistake) + "\n" + Say(Msg("Try '{1} --help' for the usage.", name)) + "\n";
+}
+
 }  // namespace messages

@@ -27,4 +27,8 @@ std::string Say(Language language, const Message& message);
 // The same in the user's language.
 std::string Say(const Message& message);
 
+// A usage error as command-line tools say it, in the user's language: the
+// program and the mistake on one line, where to learn more on the next.
+std::string UsageErrorLines(std::string_view program, std::string_view mistake);
+
 }  // namespace messages
