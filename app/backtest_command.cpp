@@ -1,4 +1,4 @@
-#include "backtest_command.h"
+#include "app/backtest_command.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,15 +7,16 @@
 #include <memory>
 #include <new>
 
-#include "backtest.h"
-#include "chart.h"
-#include "console.h"
-#include "files.h"
-#include "joined_stocks.h"
-#include "language.h"
-#include "reports.h"
-#include "shown_text.h"
-#include "text_encoding.h"
+#include "app/console.h"
+#include "backtest/chart.h"
+#include "backtest/fault_text.h"
+#include "backtest/joined_stocks.h"
+#include "backtest/price_file.h"
+#include "backtest/report_writer.h"
+#include "backtest/shown_text.h"
+#include "backtest/text_encoding.h"
+#include "files/files.h"
+#include "messages/language.h"
 
 namespace {
 
@@ -46,15 +47,15 @@ public:
         // Several files are joined by code: a market one file a day.
         if (options.files.size() > 1) joined_.emplace();
         if (options.chart != "-") {
-            writer_.emplace(options.json ? backtest::ReportWriter::Format::kJson : backtest::ReportWriter::Format::kText,
-                            WriteOrThrow);
+            writer_ = backtest::ReportWriter::Make(
+                options.json ? backtest::ReportWriter::Format::kJson : backtest::ReportWriter::Format::kText, WriteOrThrow);
         }
     }
 
     void ReadFile(const std::string& file) {
         std::FILE* stream = file == "-" ? BinaryStdin() : OpenForReading(file);
         if (stream == nullptr) {
-            Fault({file, std::nullopt, 0, Msg("cannot be read: {1}", messages::SystemError(errno))});
+            Fault({file, std::nullopt, 0, backtest::CannotBeRead(errno)});
             return;
         }
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
@@ -147,7 +148,7 @@ private:
     }
 
     const BacktestOptions& options_;
-    std::optional<backtest::ReportWriter> writer_;
+    std::unique_ptr<backtest::ReportWriter> writer_;  // none when the picture takes standard output
     std::optional<backtest::JoinedStocks> joined_;
     std::vector<NamedReport> chart_reports_;
     backtest::TradingDays first_days_;

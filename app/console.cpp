@@ -1,6 +1,6 @@
-#include "console.h"
+#include "app/console.h"
 
-#include "language.h"
+#include "messages/language.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "wide_text.h"
+#include "wide_text/wide_text.h"
 #else
 #include <csignal>
 #include <fcntl.h>

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "backtest_command.h"
-#include "console.h"
-#include "forecast.h"
-#include "language.h"
+#include "app/backtest_command.h"
+#include "app/console.h"
+#include "forecast/forecast.h"
+#include "messages/language.h"
 
 namespace {
 
@@ -82,10 +82,10 @@ std::string OneField(std::string text) {
 
 std::string RuleLines(const forecast::HeldRules& rules) {
     std::string lines;
-    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
-        if (!rules.held[static_cast<std::size_t>(rule - 1)]) continue;
-        lines += "規則" + std::to_string(rule) + (forecast::RuleWeight(rule) > 0 ? "\t+1\t" : "\t-1\t");
-        lines.append(forecast::RuleDescription(rule)) += '\n';
+    for (std::size_t rule = 0; rule < rules.held.size(); ++rule) {
+        if (!rules.held[rule]) continue;
+        lines += "規則" + std::to_string(rule + 1) + '\t' + forecast::WeightText(forecast::kRules[rule].weight) + '\t';
+        lines.append(forecast::kRules[rule].meaning) += '\n';
     }
     return lines;
 }

@@ -3,8 +3,8 @@
 #include <ole2.h>
 #include <shellapi.h>
 
-#include "browser_control.h"
-#include "form1_window.h"
+#include "main_window_win32/browser_control.h"
+#include "main_window_win32/form1_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     OleInitialize(nullptr);

@@ -1,10 +1,10 @@
-#include "window_arguments.h"
+#include "app/window_arguments.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "language.h"
+#include "messages/language.h"
 
 namespace {
 

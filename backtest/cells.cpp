@@ -1,4 +1,4 @@
-#include "cells.h"
+#include "backtest/cells.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "forecast.h"
-#include "text_encoding.h"
+#include "forecast/forecast.h"
+#include "backtest/text_encoding.h"
 
 namespace backtest {
 namespace {

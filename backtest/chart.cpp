@@ -1,4 +1,4 @@
-#include "chart.h"
+#include "backtest/chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,11 @@
 #include <functional>
 #include <tuple>
 
-#include "text_encoding.h"
+#include "backtest/counting.h"
+#include "backtest/report.h"
+#include "backtest/report_writer.h"
+#include "backtest/statistics.h"
+#include "backtest/text_encoding.h"
 
 namespace backtest {
 namespace {

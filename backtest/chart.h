@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backtest.h"
-#include "reports.h"
+#include "backtest/counting.h"
+#include "backtest/report_writer.h"
 
 namespace backtest {
 

@@ -1,13 +1,14 @@
-#include "dates.h"
+#include "backtest/dates.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstddef>
 #include <iterator>
 #include <string>
 
-#include "price_file_messages.h"
-#include "text_encoding.h"
+#include "backtest/price_file_messages.h"
+#include "backtest/text_encoding.h"
 
 namespace backtest {
 namespace {
@@ -171,6 +172,12 @@ void SortAndCheckDates(TradingDays& days) {
 void CheckDays(TradingDays& days) {
     SortAndCheckDates(days);
     if (days.size() < 4) throw TooFewDays(days.size());
+}
+
+std::string DateText(int date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    return text;
 }
 
 }  // namespace backtest

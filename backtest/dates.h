@@ -4,9 +4,10 @@
 // them, and the order of a stock's days.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "trading_days.h"
+#include "backtest/trading_days.h"
 
 namespace backtest {
 
@@ -18,6 +19,9 @@ namespace backtest {
 // is not checked against the date. None for anything else, or a day that no
 // calendar has.
 std::optional<int> ReadDate(std::string_view text);
+
+// YYYYMMDD as YYYY-MM-DD.
+std::string DateText(int date);
 
 // In date order, each date once: files come newest first, oldest first or
 // shuffled, and are sorted in place, since a copy would double what the

@@ -1,4 +1,4 @@
-#include "day_arena.h"
+#include "backtest/day_arena.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
-#include "fields.h"
+#include "backtest/fields.h"
 
 #include <algorithm>
 
-#include "cells.h"
-#include "text_encoding.h"
+#include "backtest/cells.h"
+#include "backtest/text_encoding.h"
 
 namespace backtest {
 

@@ -1,10 +1,13 @@
-#include "joined_stocks.h"
+#include "backtest/joined_stocks.h"
 
 #include <algorithm>
 #include <tuple>
 #include <utility>
 
-#include "shown_text.h"
+#include "backtest/counting.h"
+#include "backtest/fault_text.h"
+#include "backtest/price_file.h"
+#include "backtest/shown_text.h"
 
 namespace backtest {
 

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backtest.h"
-#include "reports.h"
+#include "backtest/fault_text.h"
+#include "backtest/price_file.h"
 
 namespace backtest {
 

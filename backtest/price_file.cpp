@@ -9,13 +9,13 @@
 #include <span>
 #include <unordered_map>
 
-#include "backtest.h"
-#include "cells.h"
-#include "dates.h"
-#include "fields.h"
-#include "forecast.h"
-#include "price_file_messages.h"
-#include "text_encoding.h"
+#include "backtest/cells.h"
+#include "backtest/counting.h"
+#include "backtest/dates.h"
+#include "backtest/fields.h"
+#include "backtest/price_file_messages.h"
+#include "backtest/text_encoding.h"
+#include "forecast/forecast.h"
 
 namespace backtest {
 namespace {

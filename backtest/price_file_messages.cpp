@@ -1,8 +1,9 @@
-#include "price_file_messages.h"
+#include "backtest/price_file_messages.h"
 
 #include <string>
 
-#include "shown_text.h"
+#include "backtest/fault_text.h"
+#include "backtest/shown_text.h"
 
 namespace backtest {
 
@@ -74,12 +75,16 @@ PriceFileError TooLarge(std::size_t line, CellColumn column, std::string_view ce
 PriceFileError TooManyLines(std::size_t line) { return PriceFileError(line, Msg("the file has too many lines")); }
 
 PriceFileError CannotRead(int error_number) {
-    return PriceFileError(0, Msg("cannot be read: {1}", messages::SystemError(error_number)));
+    return PriceFileError(0, CannotBeRead(error_number));
 }
 
 PriceFileError PipeCannotBeReadAgain() {
     return PriceFileError(0, Msg("the text turns out to be Shift_JIS after lines read as UTF-8, and a pipe "
                                  "cannot be read again: give the file by its name"));
+}
+
+PriceFileError TooFewDays(std::size_t days) {
+    return PriceFileError(0, messages::Msg("{1} trading days; a backtest needs at least 4", std::to_string(days)));
 }
 
 }  // namespace backtest

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "backtest.h"
+#include "backtest/price_file.h"
 
 namespace backtest {
 
@@ -31,5 +31,7 @@ PriceFileError TooLarge(std::size_t line, CellColumn column, std::string_view ce
 PriceFileError TooManyLines(std::size_t line);
 PriceFileError CannotRead(int error_number);
 PriceFileError PipeCannotBeReadAgain();
+// A stock with fewer days than the four a backtest needs.
+PriceFileError TooFewDays(std::size_t days);
 
 }  // namespace backtest

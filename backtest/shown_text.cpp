@@ -1,11 +1,11 @@
-#include "shown_text.h"
+#include "backtest/shown_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <vector>
 
-#include "text_encoding.h"
+#include "backtest/text_encoding.h"
 
 namespace backtest {
 namespace {

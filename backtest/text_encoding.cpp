@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "backtest.h"
-#include "text_encoding.h"
+#include "backtest/price_file.h"
+#include "backtest/text_encoding.h"
 
 namespace backtest {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "day_arena.h"
+#include "backtest/day_arena.h"
 
 namespace backtest {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bare_pass.h"
+#include "bench/bare_pass.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;

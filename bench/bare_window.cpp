@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "first_paint.h"
+#include "bench/first_paint.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "browser_panel.h"
-#include "form1.h"
+#include "main_window_qt/browser_panel.h"
+#include "main_window_qt/form1.h"
 
 namespace {
 

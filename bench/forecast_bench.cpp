@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backtest.h"
-#include "bare_pass.h"
-#include "forecast.h"
+#include "backtest/counting.h"
+#include "backtest/price_file.h"
+#include "bench/bare_pass.h"
+#include "forecast/forecast.h"
 
 namespace {
 

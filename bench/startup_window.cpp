@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "browser_panel.h"
-#include "first_paint.h"
-#include "form1.h"
+#include "main_window_qt/browser_panel.h"
+#include "bench/first_paint.h"
+#include "main_window_qt/form1.h"
 
 int main(int argc, char* argv[]) {
     BrowserPanel::PrepareProcess();

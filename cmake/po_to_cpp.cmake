@@ -41,7 +41,7 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 
-file(WRITE "${OUT}.new" "// Made from ${PO_NAME} by po_to_cpp.cmake.\n#include \"catalog.h\"\n\n"
+file(WRITE "${OUT}.new" "// Made from ${PO_NAME} by po_to_cpp.cmake.\n#include \"messages/catalog.h\"\n\n"
     "namespace messages {\n\nnamespace {\n\n"
     "constexpr Translation kEntries[] = {\n${entries}};\n\n}  // namespace\n\n"
     "std::span<const Translation> ${FUNCTION}() { return kEntries; }\n\n}  // namespace messages\n")

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forecast.h"
+#include "forecast/forecast.h"
 
 namespace forecast {
 namespace {
@@ -41,37 +41,18 @@ std::optional<EntryValues> NormalizeEntries(ForecastEntries& entries) {
 }
 
 HeldRules EvaluateRules(const EntryValues& values, double close_mean, double volume_mean) {
-    const auto& [c0, c1, c2] = values.closes;
-    const auto& [v0, v1, v2] = values.volumes;
-    return {{
-        v1 < v0 && v2 < v1,                    // volume rising two days running
-        c1 < c0 && c2 < c1,                    // close rising two days running
-        c1 < c0 && c0 < c2,                    // recovery still below two days ago
-        volume_mean > v0 && close_mean > c0,   // today below both means
-        c1 > c0 && c1 > c2,                    // yesterday was the peak
-    }};
+    const RuleInputs inputs{values.closes, values.volumes, close_mean, volume_mean};
+    HeldRules rules;
+    for (std::size_t rule = 0; rule < rules.held.size(); ++rule) rules.held[rule] = kRules[rule].holds(inputs);
+    return rules;
 }
 
-std::int32_t RuleWeight(int rule) {
-    static constexpr std::array<std::int32_t, kRuleCount> kWeights = {-1, -1, +1, +1, +1};
-    return kWeights.at(static_cast<std::size_t>(rule - 1));
-}
-
-std::string_view RuleDescription(int rule) {
-    static constexpr std::array<std::string_view, kRuleCount> kDescriptions = {
-        "出来高が2日続けて増えた",
-        "終値が2日続けて上がった",
-        "昨日より上げたが一昨日には届かない",
-        "今日の終値も出来高も3日平均を下回る",
-        "昨日の終値が3日間の天井",
-    };
-    return kDescriptions.at(static_cast<std::size_t>(rule - 1));
-}
+std::string WeightText(std::int32_t weight) { return (weight > 0 ? "+" : "") + std::to_string(weight); }
 
 std::int32_t ScoreOf(const HeldRules& rules) {
     std::int32_t score = 0;
-    for (int rule = 1; rule <= kRuleCount; ++rule) {
-        if (rules.held[static_cast<std::size_t>(rule - 1)]) score += RuleWeight(rule);
+    for (std::size_t rule = 0; rule < rules.held.size(); ++rule) {
+        if (rules.held[rule]) score += kRules[rule].weight;
     }
     return score;
 }
@@ -80,17 +61,12 @@ std::int32_t ComputeScore(const EntryValues& values, double close_mean, double v
     return ScoreOf(EvaluateRules(values, close_mean, volume_mean));
 }
 
-std::string_view VerdictFor(std::int32_t score) {
-    static constexpr std::array<std::string_view, 5> kVerdicts = {
-        "明日は下げる確率が高いでしょう",
-        "明日は下げる可能性があります",
-        "明日は大きな変化はないでしょう",
-        "明日は上げる可能性があります",
-        "明日は上がる確率が高いでしょう",
-    };
-    const std::int32_t clamped = std::clamp(score, -2, 2);
-    return kVerdicts[static_cast<std::size_t>(clamped + 2)];
+std::size_t VerdictIndex(std::int32_t score) {
+    return static_cast<std::size_t>(std::clamp(score, kVerdicts.front().score, kVerdicts.back().score) -
+                                    kVerdicts.front().score);
 }
+
+std::string_view VerdictFor(std::int32_t score) { return kVerdicts[VerdictIndex(score)].text; }
 
 std::optional<double> RuleValue(std::string_view entry) {
     const std::optional<double> value = ReadNumber(entry);

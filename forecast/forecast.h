@@ -8,15 +8,15 @@
 // simply end a number like any other character that cannot continue it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace forecast {
+#include "forecast/rule_table.h"
 
-// Day index: 0 today, 1 yesterday, 2 the day before yesterday.
-inline constexpr int kDays = 3;
+namespace forecast {
 
 struct ForecastEntries {
     std::array<std::string, kDays> owarine;   // closing prices
@@ -76,28 +76,43 @@ struct EntryValues {
 // exactly as typed; the others are still rewritten, and the result is nullopt.
 std::optional<EntryValues> NormalizeEntries(ForecastEntries& entries);
 
-inline constexpr int kRuleCount = 5;
+inline constexpr int kRuleCount = static_cast<int>(std::size(kRules));
 
-// Which of the five rules held: held[n - 1] for rule n. Every comparison is
-// strict.
+// The range of the score, from the weights alone: every rule against a rise
+// holding at once, or every rule for one. (Rules that exclude each other may
+// keep the scores seen within it; none falls outside.) Tables by score are
+// kScoreCount long and indexed by ScoreIndex.
+inline constexpr std::int32_t kMinScore = [] {
+    std::int32_t sum = 0;
+    for (const Rule& rule : kRules) sum += rule.weight < 0 ? rule.weight : 0;
+    return sum;
+}();
+inline constexpr std::int32_t kMaxScore = [] {
+    std::int32_t sum = 0;
+    for (const Rule& rule : kRules) sum += rule.weight > 0 ? rule.weight : 0;
+    return sum;
+}();
+inline constexpr std::size_t kScoreCount = static_cast<std::size_t>(kMaxScore - kMinScore + 1);
+
+// A score's place in a table by score; `score` must lie in the range.
+constexpr std::size_t ScoreIndex(std::int32_t score) { return static_cast<std::size_t>(score - kMinScore); }
+
+// Which of the rules held: held[n - 1] for rule n (kRules[n - 1]).
 struct HeldRules {
     std::array<bool, kRuleCount> held{};
 };
 
-// Evaluates the five rules once: which of them held. ScoreOf sums their
-// weights into the score; ComputeScore does both.
+// A rule's weight as the explanations write it, with its sign: "+1", "-1".
+std::string WeightText(std::int32_t weight);
+
+// Evaluates every rule once: which of them held. ScoreOf sums their weights
+// into the score; ComputeScore does both.
 HeldRules EvaluateRules(const EntryValues& values, double close_mean, double volume_mean);
 
-// Rule n's weight, -1 or +1, and a one-line Japanese description of what it
-// looks for, for n from 1 to 5.
-std::int32_t RuleWeight(int rule);
-std::string_view RuleDescription(int rule);
-
-// The sum of the weights of the rules that held, from -2 to +2.
+// The sum of the weights of the rules that held, from kMinScore to kMaxScore.
 std::int32_t ScoreOf(const HeldRules& rules);
 
-// The score alone: the sum of the weights of the rules that held, from -2 to
-// +2, as ScoreOf(EvaluateRules(...)) gives it. Every comparison is strict.
+// The score alone, as ScoreOf(EvaluateRules(...)) gives it.
 std::int32_t ComputeScore(const EntryValues& values, double close_mean,
                           double volume_mean);
 
@@ -110,8 +125,24 @@ struct ThreeDayMeans {
 };
 std::optional<ThreeDayMeans> MeansOf(const EntryValues& values);
 
-// The verdict sentence for a score from -2 to +2; a score outside that range
-// gets the sentence of the nearest end.
+// The verdict sentences, from a likely fall (score -2) to a likely rise (+2).
+struct Verdict {
+    std::int32_t score;
+    std::string_view text;
+};
+inline constexpr std::array<Verdict, 5> kVerdicts = {{
+    {-2, "明日は下げる確率が高いでしょう"},
+    {-1, "明日は下げる可能性があります"},
+    {0, "明日は大きな変化はないでしょう"},
+    {+1, "明日は上げる可能性があります"},
+    {+2, "明日は上がる確率が高いでしょう"},
+}};
+
+// The place in kVerdicts of a score's verdict: a score beyond -2 or +2 gets
+// the verdict of the nearest end.
+std::size_t VerdictIndex(std::int32_t score);
+
+// The verdict sentence for a score, kVerdicts[VerdictIndex(score)].text.
 std::string_view VerdictFor(std::int32_t score);
 
 struct ForecastResult {

@@ -1,7 +1,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "forecast.h"
+#include "forecast/forecast.h"
 
 namespace forecast {
 

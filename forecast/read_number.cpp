@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "forecast.h"
+#include "forecast/forecast.h"
 
 namespace forecast {
 namespace {

@@ -28,10 +28,14 @@
 #include <expat.h>
 #include <nlohmann/json.hpp>
 
-#include "backtest.h"
-#include "chart.h"
-#include "forecast.h"
-#include "reports.h"
+#include "backtest/chart.h"
+#include "backtest/counting.h"
+#include "backtest/price_file.h"
+#include "backtest/report.h"
+#include "backtest/report_json.h"
+#include "backtest/report_text.h"
+#include "backtest/report_writer.h"
+#include "forecast/forecast.h"
 
 namespace {
 
@@ -104,9 +108,9 @@ void CheckForecast(std::string_view data) {
     }
     if (!all_held) Require(!result.has_verdict);
     if (result.has_verdict) {
-        bool known = false;
-        for (int score = -2; score <= 2; ++score) known = known || result.text == forecast::VerdictFor(score);
-        Require(known);
+        const std::int32_t score = forecast::ScoreOf(result.rules);
+        Require(score >= forecast::kMinScore && score <= forecast::kMaxScore);
+        Require(result.text == forecast::VerdictFor(score));
     } else {
         Require(result.text == forecast::kTooLargeMessage);
     }

@@ -1,16 +1,16 @@
-#include "forecast_click.h"
+#include "main_window/forecast_click.h"
 
-#include "forecast.h"
+#include "forecast/forecast.h"
 
 namespace {
 
 std::string RulesThatHeld(const forecast::HeldRules& rules) {
     std::string lines;
-    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
-        if (!rules.held[static_cast<std::size_t>(rule - 1)]) continue;
+    for (std::size_t rule = 0; rule < rules.held.size(); ++rule) {
+        if (!rules.held[rule]) continue;
         if (!lines.empty()) lines += '\n';
-        lines += "規則" + std::to_string(rule) + (forecast::RuleWeight(rule) > 0 ? "　+1　" : "　-1　");
-        lines.append(forecast::RuleDescription(rule));
+        lines += "規則" + std::to_string(rule + 1) + "　" + forecast::WeightText(forecast::kRules[rule].weight) + "　";
+        lines.append(forecast::kRules[rule].meaning);
     }
     return lines.empty() ? "当てはまる規則はありません" : lines;
 }

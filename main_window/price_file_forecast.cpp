@@ -1,18 +1,21 @@
-#include "price_file_forecast.h"
+#include "main_window/price_file_forecast.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 #include <string_view>
-#include <cerrno>
-#include <map>
 #include <memory>
 #include <new>
 
-#include "files.h"
-#include "forecast.h"
-#include "language.h"
-#include "reports.h"
-#include "shown_text.h"
+#include "backtest/dates.h"
+#include "backtest/fault_text.h"
+#include "backtest/price_file.h"
+#include "backtest/record.h"
+#include "backtest/report_text.h"
+#include "backtest/shown_text.h"
+#include "files/files.h"
+#include "forecast/forecast.h"
+#include "messages/language.h"
 
 namespace {
 
@@ -23,25 +26,6 @@ std::string Fault(const std::string& path, const std::optional<std::string>& cod
     return backtest::FaultText({path, code, line, what}, kJapanese);
 }
 
-// The report's lines as the command line writes them, by their label.
-std::map<std::string, std::vector<std::string>> LinesByLabel(const backtest::Report& report) {
-    std::map<std::string, std::vector<std::string>> lines;
-    const std::string text = backtest::FormatReport(report);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        std::vector<std::string> fields;
-        for (std::size_t at = start; at <= end;) {
-            const std::size_t tab = std::min(text.find('\t', at), end);
-            fields.emplace_back(text, at, tab - at);
-            at = tab + 1;
-        }
-        lines.emplace(fields.front(), std::move(fields));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Texts joined one after the other. (Chains of + made GCC 12 warn of an
 // overlapping memcpy that cannot happen.)
 std::string Joined(std::initializer_list<std::string_view> pieces) {
@@ -50,9 +34,10 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
-// "的中：96/185（51.9%）" from the line "的中	96	185	51.9%".
-std::string Ratio(const std::vector<std::string>& line) {
-    return line.size() < 4 ? "" : Joined({line[0], "：", line[1], "/", line[2], "（", line[3], "）"});
+// "的中：96/185（51.9%）", as the report's line 「的中	96	185	51.9%」 has it.
+std::string ShareLine(std::string_view label, const backtest::Share& share) {
+    return Joined({"\n", label, "：", std::to_string(share.part), "/", std::to_string(share.whole), "（",
+                   backtest::RatioText(share.part, share.whole), "）"});
 }
 
 std::string BaseName(const std::string& path) {
@@ -61,29 +46,23 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string Record(const std::string& path, const backtest::Stock& stock) {
-    const auto lines = LinesByLabel(stock.report);
+    const backtest::Record figures = backtest::RecordOf(stock.report);
     std::string about;
     if (stock.code) about = backtest::Shown(*stock.code);
     if (stock.code && !stock.name.empty()) about += ' ';
     if (!stock.name.empty()) about += backtest::Shown(stock.name);
     std::string record = Joined({"ファイル：", BaseName(path)});
     if (!about.empty()) record += Joined({"（", about, "）"});
-    const std::string verdict(stock.report.latest.value_or(""));
-    if (const auto latest = lines.find("最新の予想"); latest != lines.end() && latest->second.size() > 1) {
-        record += Joined({"\n最新の日：", latest->second[1]});
+    record += Joined({"\n最新の日：", backtest::DateText(figures.last_date)});
+    if (!figures.verdict.empty()) {
+        const backtest::VerdictCounts& after = figures.after_verdict;
+        record += Joined({"\nこの予想：", std::to_string(after.days), "回（翌日 上昇 ", std::to_string(after.rose),
+                          "、下落 ", std::to_string(after.fell), "、変わらず ", std::to_string(after.unchanged), "）"});
     }
-    if (const auto row = lines.find(verdict); row != lines.end() && row->second.size() == 5) {
-        const std::vector<std::string>& counts = row->second;
-        record += Joined({"\nこの予想：", counts[1], "回（翌日 上昇 ", counts[2], "、下落 ", counts[3], "、変わらず ",
-                          counts[4], "）"});
-    }
-    for (const char* label : {"的中", "常に上げ", "前日と同じ向き"}) {
-        if (const auto line = lines.find(label); line != lines.end()) record += Joined({"\n", Ratio(line->second)});
-    }
-    if (const auto conclusion = lines.find("見立て"); conclusion != lines.end() && conclusion->second.size() > 1) {
-        record += Joined({"\n見立て：", conclusion->second[1]});
-    }
-    return record;
+    record += ShareLine("的中", figures.hits);
+    record += ShareLine("常に上げ", figures.always_up);
+    record += ShareLine("前日と同じ向き", figures.like_today);
+    return record + Joined({"\n見立て：", backtest::ConclusionSentence(figures.conclusion)});
 }
 
 }  // namespace
@@ -94,7 +73,7 @@ PriceFileForecast::PriceFileForecast(std::string path, std::vector<backtest::Sto
 std::variant<PriceFileForecast, std::string> PriceFileForecast::Open(const std::string& path) {
     std::FILE* stream = OpenForReading(path);
     if (stream == nullptr) {
-        return Fault(path, std::nullopt, 0, messages::Msg("cannot be read: {1}", messages::SystemError(errno)));
+        return Fault(path, std::nullopt, 0, backtest::CannotBeRead(errno));
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
     try {

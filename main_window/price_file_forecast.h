@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "backtest.h"
+#include "backtest/price_file.h"
 
 // The texts of the dialogs that open a file and choose a stock.
 inline constexpr std::string_view kOpenFileTitle = "株価ファイルを開く";

@@ -1,4 +1,4 @@
-#include "browser_panel.h"
+#include "main_window_qt/browser_panel.h"
 
 #include <QApplication>
 #include <QLibrary>
@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "language.h"
-#include "panel_engine.h"
+#include "messages/language.h"
+#include "main_window_qt/panel_engine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "default_browser.h"
+#include "main_window_qt/default_browser.h"
 
 #include <QDesktopServices>
 

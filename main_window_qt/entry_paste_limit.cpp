@@ -1,4 +1,4 @@
-#include "entry_paste_limit.h"
+#include "main_window_qt/entry_paste_limit.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,7 +11,7 @@
 #include <QMouseEvent>
 #include <memory>
 
-#include "forecast_click.h"
+#include "main_window/forecast_click.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "main_window_qt/form1.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,17 +14,17 @@
 #include <QShortcut>
 #include <limits>
 
-#include "browser_panel.h"
-#include "default_browser.h"
-#include "entry_paste_limit.h"
-#include "forecast.h"
-#include "forecast_click.h"
-#include "form1_design.h"
-#include "hand_cursor.h"
-#include "link_label.h"
-#include "price_file_forecast.h"
-#include "stock_chooser.h"
-#include "title_bar.h"
+#include "main_window_qt/browser_panel.h"
+#include "main_window_qt/default_browser.h"
+#include "main_window_qt/entry_paste_limit.h"
+#include "forecast/forecast.h"
+#include "main_window/forecast_click.h"
+#include "main_window/form1_design.h"
+#include "main_window_qt/hand_cursor.h"
+#include "main_window_qt/link_label.h"
+#include "main_window/price_file_forecast.h"
+#include "main_window_qt/stock_chooser_dialog.h"
+#include "main_window_qt/title_bar.h"
 
 namespace {
 

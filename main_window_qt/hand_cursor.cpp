@@ -1,6 +1,6 @@
-#include "hand_cursor.h"
+#include "main_window_qt/hand_cursor.h"
 
-#include "hand_cursor_shape.h"
+#include "main_window/hand_cursor_shape.h"
 
 #include <QBitmap>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "link_label.h"
+#include "main_window_qt/link_label.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionFocusRect>

@@ -14,9 +14,9 @@
 #include <string>
 #include <type_traits>
 
-#include "default_browser.h"
-#include "panel_links.h"
-#include "panel_engine.h"
+#include "main_window_qt/default_browser.h"
+#include "main_window/panel_links.h"
+#include "main_window_qt/panel_engine.h"
 
 namespace {
 

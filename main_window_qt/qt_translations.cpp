@@ -1,4 +1,4 @@
-#include "qt_translations.h"
+#include "main_window_qt/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "title_bar.h"
+#include "main_window_qt/title_bar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "accessible_name.h"
+#include "main_window_win32/accessible_name.h"
 
 #include <commctrl.h>
 #include <oleacc.h>

@@ -1,6 +1,6 @@
-#include "browser_control.h"
+#include "main_window_win32/browser_control.h"
 
-#include "browser_events.h"
+#include "main_window_win32/browser_events.h"
 
 #include <exdisp.h>
 #include <exdispid.h>

@@ -6,6 +6,6 @@
 // no dialog; what a page may open is BrowserEvents' rule. Needs
 // OleInitialize on the thread.
 
-#include "panel.h"
+#include "main_window_win32/panel.h"
 
 std::unique_ptr<Panel> CreateBrowserControl(HWND parent, const RECT& rect);

@@ -1,10 +1,10 @@
-#include "browser_events.h"
+#include "main_window_win32/browser_events.h"
 
 #include <exdisp.h>
 #include <exdispid.h>
 
-#include "panel_links.h"
-#include "wide_text.h"
+#include "main_window/panel_links.h"
+#include "wide_text/wide_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "form1_window.h"
+#include "main_window_win32/form1_window.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "accessible_name.h"
-#include "forecast_click.h"
-#include "price_file_forecast.h"
-#include "resource_ids.h"
-#include "stock_chooser.h"
-#include "wide_text.h"
+#include "main_window_win32/accessible_name.h"
+#include "main_window/forecast_click.h"
+#include "main_window/price_file_forecast.h"
+#include "main_window_win32/resource_ids.h"
+#include "main_window_win32/stock_chooser_window.h"
+#include "wide_text/wide_text.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "form1_design.h"
-#include "panel.h"
+#include "main_window/form1_design.h"
+#include "main_window_win32/panel.h"
 
 struct Form1Services {
     // Hands an address to the default browser; the program uses ShellExecuteW.

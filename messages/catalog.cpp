@@ -1,4 +1,4 @@
-#include "catalog.h"
+#include "messages/catalog.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "language.h"
+#include "messages/language.h"
 
 #include <cstdlib>
 
-#include "catalog.h"
+#include "messages/catalog.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "message.h"
+#include "messages/message.h"
 
 namespace messages {
 

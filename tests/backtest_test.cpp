@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "backtest.h"
-#include "price_files.h"
-#include "forecast.h"
-#include "reports.h"
-#include "shown_text.h"
+#include "backtest/counting.h"
+#include "backtest/report.h"
+#include "backtest/report_text.h"
+#include "backtest/report_writer.h"
+#include "backtest/shown_text.h"
+#include "backtest/statistics.h"
+#include "forecast/forecast.h"
+#include "tests/price_files.h"
 
 namespace {
 
@@ -31,12 +34,13 @@ TEST(RunBacktest, CountsWhatFollowedEachVerdict) {
     //        means (2333, 113.3): +2, then a rise (a hit).
     // Day 4: 115 after 110 after 120: a recovery below 120; the close mean 115
     //        equals today's: +1, then unchanged.
-    EXPECT_EQ(report.by_score[0].days, 1);
-    EXPECT_EQ(report.by_score[0].fell, 1);
-    EXPECT_EQ(report.by_score[4].days, 1);
-    EXPECT_EQ(report.by_score[4].rose, 1);
-    EXPECT_EQ(report.by_score[3].days, 1);
-    EXPECT_EQ(report.by_score[3].unchanged, 1);
+    const auto counts = [&report](std::int32_t score) { return report.by_score[forecast::ScoreIndex(score)]; };
+    EXPECT_EQ(counts(-2).days, 1);
+    EXPECT_EQ(counts(-2).fell, 1);
+    EXPECT_EQ(counts(2).days, 1);
+    EXPECT_EQ(counts(2).rose, 1);
+    EXPECT_EQ(counts(1).days, 1);
+    EXPECT_EQ(counts(1).unchanged, 1);
     EXPECT_EQ(report.called, 2);
     EXPECT_EQ(report.hits, 2);
     EXPECT_EQ(report.first_date, 20240101);
@@ -60,7 +64,7 @@ TEST(RunBacktest, VerdictsAreRunForecasts) {
         std::erase(text, '"');
         return text;
     };
-    std::array<backtest::VerdictCounts, 5> expected{};
+    std::array<backtest::VerdictCounts, forecast::kScoreCount> expected{};
     for (std::size_t today = 2; today + 1 < cells.size(); ++today) {
         forecast::ForecastEntries entries;
         for (std::size_t day = 0; day < forecast::kDays; ++day) {
@@ -68,7 +72,7 @@ TEST(RunBacktest, VerdictsAreRunForecasts) {
             entries.dekidaka[day] = unquoted(cells[today - day].second);
         }
         const forecast::ForecastResult result = forecast::RunForecast(entries);
-        if (result.has_verdict) ++expected[static_cast<std::size_t>(forecast::ScoreOf(result.rules) + 2)].days;
+        if (result.has_verdict) ++expected[forecast::ScoreIndex(forecast::ScoreOf(result.rules))].days;
     }
     const backtest::Report report = backtest::RunBacktest(Read(file));
     for (std::size_t score = 0; score < expected.size(); ++score) {

@@ -13,7 +13,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "wide_text.h"
+#include "wide_text/wide_text.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>

@@ -4,10 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "backtest.h"
-#include "cells.h"
-#include "dates.h"
-#include "fields.h"
+#include "backtest/cells.h"
+#include "backtest/dates.h"
+#include "backtest/fields.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "backtest.h"
-#include "dates.h"
-#include "fields.h"
+#include "backtest/dates.h"
+#include "backtest/fields.h"
+#include "backtest/price_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "forecast.h"
+#include "forecast/forecast.h"
 
 namespace {
 
@@ -103,15 +103,22 @@ TEST(RunForecast, NamesTheRulesThatHeld) {
     EXPECT_EQ(RunForecast(too_large).rules.held, (std::array<bool, 5>{}));
 }
 
-TEST(Rules, WeightsAndDescriptions) {
+TEST(Rules, WeightsMeaningsAndTheScoreRange) {
     const std::int32_t weights[] = {-1, -1, +1, +1, +1};
-    for (int rule = 1; rule <= forecast::kRuleCount; ++rule) {
-        SCOPED_TRACE(rule);
-        EXPECT_EQ(forecast::RuleWeight(rule), weights[rule - 1]);
-        EXPECT_FALSE(forecast::RuleDescription(rule).empty());
+    ASSERT_EQ(std::size(forecast::kRules), std::size(weights));
+    for (std::size_t rule = 0; rule < std::size(weights); ++rule) {
+        SCOPED_TRACE(rule + 1);
+        EXPECT_EQ(forecast::kRules[rule].weight, weights[rule]);
+        EXPECT_FALSE(forecast::kRules[rule].meaning.empty());
     }
-    EXPECT_EQ(forecast::RuleDescription(1), "出来高が2日続けて増えた");
-    EXPECT_EQ(forecast::RuleDescription(5), "昨日の終値が3日間の天井");
+    EXPECT_EQ(forecast::kRules[0].meaning, "出来高が2日続けて増えた");
+    EXPECT_EQ(forecast::kRules[4].meaning, "昨日の終値が3日間の天井");
+    // From the weights alone: rules 3 and 5 never hold together, but nothing
+    // that counts by score may rest on that.
+    EXPECT_EQ(forecast::kMinScore, -2);
+    EXPECT_EQ(forecast::kMaxScore, 3);
+    EXPECT_EQ(forecast::WeightText(-1), "-1");
+    EXPECT_EQ(forecast::WeightText(1), "+1");
 }
 
 TEST(RunForecast, RewritesEveryEntryAsAPlainNumber) {

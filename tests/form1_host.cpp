@@ -22,9 +22,9 @@
 #include <QTextStream>
 #include <cstdio>
 
-#include "browser_panel.h"
-#include "form1.h"
-#include "qt_translations.h"
+#include "main_window_qt/browser_panel.h"
+#include "main_window_qt/form1.h"
+#include "main_window_qt/qt_translations.h"
 
 namespace {
 

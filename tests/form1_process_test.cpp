@@ -13,8 +13,8 @@
 #include <QUuid>
 #include <memory>
 
-#include "host_commands.h"
-#include "loopback_server.h"
+#include "tests/host_commands.h"
+#include "tests/loopback_server.h"
 
 class Form1ProcessTest : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "tests/loopback_server.h"
 
 #include <QTcpSocket>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
-#include "language.h"
+#include "messages/catalog.h"
+#include "messages/language.h"
 
 namespace {
 

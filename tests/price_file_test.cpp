@@ -16,9 +16,10 @@
 #include <unistd.h>
 #endif
 
-#include "backtest.h"
-#include "price_files.h"
-#include "reports.h"
+#include "backtest/counting.h"
+#include "backtest/price_file.h"
+#include "backtest/report_text.h"
+#include "tests/price_files.h"
 
 namespace {
 

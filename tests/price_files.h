@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest.h"
+#include "backtest/price_file.h"
 
 namespace price_files {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "forecast.h"
+#include "forecast/forecast.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "browser_panel.h"
-#include "form1.h"
-#include "loopback_server.h"
+#include "main_window_qt/browser_panel.h"
+#include "main_window_qt/form1.h"
+#include "tests/loopback_server.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <memory>
 
-#include "host_commands.h"
-#include "loopback_server.h"
+#include "tests/host_commands.h"
+#include "tests/loopback_server.h"
 
 namespace {
 

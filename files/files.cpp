@@ -1,4 +1,4 @@
-#include "files.h"
+#include "files/files.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +11,7 @@
 #include <windows.h>
 #include <io.h>
 
-#include "wide_text.h"
+#include "wide_text/wide_text.h"
 #else
 #include <unistd.h>
 #endif

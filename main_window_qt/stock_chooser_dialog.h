@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "price_file_forecast.h"
+#include "main_window/price_file_forecast.h"
 
 class QWidget;
 

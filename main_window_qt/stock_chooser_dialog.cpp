@@ -1,4 +1,4 @@
-#include "stock_chooser.h"
+#include "main_window_qt/stock_chooser_dialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

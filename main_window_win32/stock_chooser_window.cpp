@@ -1,6 +1,6 @@
-#include "stock_chooser.h"
+#include "main_window_win32/stock_chooser_window.h"
 
-#include "wide_text.h"
+#include "wide_text/wide_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "price_file_forecast.h"
+#include "main_window/price_file_forecast.h"
 
 // The window class of the dialog, for tests to find it by.
 inline constexpr wchar_t kStockChooserClass[] = L"Yotsubane.StockChooser";

@@ -1,0 +1,19 @@
+#include "backtest/fault_text.h"
+
+#include "backtest/shown_text.h"
+
+namespace backtest {
+
+std::string FaultText(const NamedFault& fault, messages::Language language) {
+    std::string line = fault.file == "-" ? messages::Say(language, messages::Msg("standard input")) : ShownTail(fault.file);
+    if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
+    line += ": ";
+    if (fault.code) line.append(messages::Say(language, messages::Msg("code {1}", Shown(*fault.code)))).append(": ");
+    return line.append(messages::Say(language, fault.what));
+}
+
+messages::Message CannotBeRead(int error_number) {
+    return messages::Msg("cannot be read: {1}", messages::SystemError(error_number));
+}
+
+}  // namespace backtest

@@ -1,0 +1,32 @@
+#include "backtest/report_writer.h"
+
+#include "backtest/report_json.h"
+#include "backtest/report_text.h"
+
+namespace backtest {
+
+Report PoolOf(const std::vector<NamedReport>& reports) {
+    Report pooled;
+    for (const NamedReport& named : reports) AddToPool(pooled, named.report);
+    return pooled;
+}
+
+ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports) {
+    ChanceCount count;
+    for (const NamedReport& named : reports) count.Add(named.report);
+    return count;
+}
+
+std::unique_ptr<ReportWriter> ReportWriter::Make(Format format, Out out) {
+    if (format == Format::kJson) return MakeJsonReportWriter(std::move(out));
+    return MakeTextReportWriter(std::move(out));
+}
+
+void ReportWriter::Add(const NamedReport& named) {
+    AddToPool(pooled_, named.report);
+    count_.Add(named.report);
+    Take(named);
+    ++reports_;
+}
+
+}  // namespace backtest

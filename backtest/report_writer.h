@@ -1,0 +1,64 @@
+#pragma once
+
+// The reports of a backtest over many files and stocks, written as each is
+// made so that a whole market never has to be held at once: the pooling
+// every format shares. report_text.h and report_json.h give the formats.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backtest/fault_text.h"
+#include "backtest/report.h"
+#include "backtest/statistics.h"
+
+namespace backtest {
+
+struct NamedReport {
+    std::string file;
+    std::optional<std::string> code;  // none for a file without a code column
+    Report report;
+    std::string name;  // the stock's, from a name column; empty without
+};
+
+// The reports added up, as AddToPool does.
+Report PoolOf(const std::vector<NamedReport>& reports);
+ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports);
+
+class ReportWriter {
+public:
+    enum class Format { kText, kJson };
+    // Takes each piece of the output as it is ready; may throw, which ends
+    // the writing.
+    using Out = std::function<void(std::string_view)>;
+
+    static std::unique_ptr<ReportWriter> Make(Format format, Out out);
+    virtual ~ReportWriter() = default;
+    ReportWriter(const ReportWriter&) = delete;
+    ReportWriter& operator=(const ReportWriter&) = delete;
+
+    void Add(const NamedReport& named);
+    // A fault, for the formats that list them (the JSON's "faults").
+    virtual void AddFault(const NamedFault& fault) = 0;
+    virtual void Finish() = 0;
+
+    std::size_t report_count() const { return reports_; }
+
+protected:
+    explicit ReportWriter(Out out) : out_(std::move(out)) {}
+    // The next report, after the ones before it: report_count() of them.
+    virtual void Take(const NamedReport& named) = 0;
+
+    Out out_;
+    Report pooled_;
+    ChanceCount count_;
+
+private:
+    std::size_t reports_ = 0;
+};
+
+}  // namespace backtest
