@@ -51,9 +51,10 @@ def resources(pe, kind):
 def version_strings(pe):
     check(hasattr(pe, "VS_FIXEDFILEINFO"), "no version information")
     fixed = pe.VS_FIXEDFILEINFO[0]
-    check((fixed.FileVersionMS, fixed.FileVersionLS) == (0x00000001, 0x00000001), "file version is not 0.1.0.1")
-    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == (0x00000001, 0x00000001),
-          "product version is not 0.1.0.1")
+    major, minor, patch, tweak = QUAD
+    wanted = ((major << 16) | minor, (patch << 16) | tweak)
+    check((fixed.FileVersionMS, fixed.FileVersionLS) == wanted, f"file version is not {QUAD_TEXT}")
+    check((fixed.ProductVersionMS, fixed.ProductVersionLS) == wanted, f"product version is not {QUAD_TEXT}")
     strings = {}
     for info in pe.FileInfo[0]:
         if info.Key == b"StringFileInfo":
@@ -66,8 +67,12 @@ def version_strings(pe):
     return strings
 
 
-# The version as people read it, which the build passes in.
+# The version as people read it, which the build passes in, and as four
+# numbers: MAJOR.MM.TTTT is MAJOR.MM's number, then 0, then TTTT's.
 VERSION = sys.argv[1]
+_major, _minor, _tweak = (int(part) for part in VERSION.split("."))
+QUAD = (_major, _minor, 0, _tweak)
+QUAD_TEXT = ".".join(str(number) for number in QUAD)
 WINDOW_VERSION = {
     "FileVersion": VERSION, "ProductVersion": VERSION,
     "FileDescription": "明日の株価を予想します", "ProductName": "株価予想ソフトヨツバネ",
@@ -183,13 +188,14 @@ def main():
     check_icon(pe)
     check_cursor(pe)
     check_manifest(pe, ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', "PerMonitorV2",
-                        "<activeCodePage", ">UTF-8<"])
+                        "<activeCodePage", ">UTF-8<", f'name="Yotsubane.Yotsubane" version="{QUAD_TEXT}"'])
     check_languages(pe)
     # The command line was a bare executable: no version, icon or manifest.
     pe = pefile.PE(command_line)
     check_version(pe, COMMAND_LINE_VERSION)
     check_icon(pe)
-    check_manifest(pe, [f'<supportedOS Id="{WINDOWS_10}"/>', "<activeCodePage", ">UTF-8<"])
+    check_manifest(pe, [f'<supportedOS Id="{WINDOWS_10}"/>', "<activeCodePage", ">UTF-8<",
+                        f'name="Yotsubane.Forecast" version="{QUAD_TEXT}"'])
     check_languages(pe)
     check_no_dll_beside(window)
     check_no_dll_beside(command_line)

@@ -1,7 +1,7 @@
 ; The Windows installer: per user, no administrator rights, pages in Japanese.
 ; makensis -INPUTCHARSET UTF8 with these defined (windows/release/CMakeLists.txt):
-;   VERSION_TEXT  the version as people read it, 0.01.0001
-;   VERSION_QUAD  the same as four numbers, 0.1.0.1
+;   VERSION_TEXT  the version as people read it, MAJOR.MM.TTTT
+;   VERSION_QUAD  the same as four numbers
 ;   WINDOW_EXE, COMMAND_LINE_EXE, LICENSE, ICON  the files it carries
 ;   LICENSE_PAGE  the licence with each paragraph on one line, for its page
 ;   HOME_PAGE     the publisher's home page, for Apps & features
