@@ -71,7 +71,7 @@ double Shifted(double value, int power) {
 
 }  // namespace
 
-bool ColumnNameIs(std::string_view name, std::initializer_list<std::string_view> wanted) {
+bool ColumnNameIs(std::string_view name, std::span<const std::string_view> wanted) {
     name = WithoutUnitOrMark(name);
     return std::any_of(wanted.begin(), wanted.end(), [name](std::string_view candidate) {
         return SameInAnyCase(name, candidate);

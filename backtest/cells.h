@@ -3,7 +3,7 @@
 // The header names and the close and volume cells of price files, as
 // brokers, quote sites and spreadsheets write them.
 
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace backtest {
@@ -12,7 +12,7 @@ namespace backtest {
 // aside, and with a unit or a mark after it dropped: "終値(円)", "終値（円）",
 // "Close*", "Close (JPY)" all name "close". "Adj Close" and "調整後終値" do
 // not.
-bool ColumnNameIs(std::string_view name, std::initializer_list<std::string_view> wanted);
+bool ColumnNameIs(std::string_view name, std::span<const std::string_view> wanted);
 
 // Whether a close marks a day without trade: empty, "-", "--", "―", "null",
 // "N/A" or "#N/A" (in any case), blanks around it aside.

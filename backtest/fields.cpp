@@ -66,20 +66,31 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+namespace {
+
+int& ColumnOf(Columns& columns, Column column) {
+    switch (column) {
+        case Column::kDate: return columns.date;
+        case Column::kClose: return columns.close;
+        case Column::kVolume: return columns.volume;
+        case Column::kCode: return columns.code;
+        case Column::kName: break;
+    }
+    return columns.name;
+}
+
+}  // namespace
+
 std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter) {
     for (const char separator : {',', '\t', ';'}) {
         const std::span<const std::string_view> fields = splitter.Split(record, separator);
         Columns columns{separator};
         for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
             const std::string_view name = fields[static_cast<std::size_t>(i)];
-            const auto is = [name](std::initializer_list<std::string_view> wanted) {
-                return ColumnNameIs(name, wanted);
-            };
-            if (columns.date == kNoColumn && is({"date", "日付", "日付け", "年月日"})) columns.date = i;
-            if (columns.close == kNoColumn && is({"close", "終値"})) columns.close = i;
-            if (columns.volume == kNoColumn && is({"volume", "出来高"})) columns.volume = i;
-            if (columns.code == kNoColumn && is({"code", "symbol", "ticker", "コード", "銘柄コード"})) columns.code = i;
-            if (columns.name == kNoColumn && is({"name", "銘柄名", "銘柄", "名称"})) columns.name = i;
+            for (const ColumnNames& known : kColumnNames) {
+                int& column = ColumnOf(columns, known.column);
+                if (column == kNoColumn && ColumnNameIs(name, known.names)) column = i;
+            }
         }
         if (columns.close != kNoColumn && columns.volume != kNoColumn) return columns;
     }

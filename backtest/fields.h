@@ -40,6 +40,26 @@ std::string_view Trimmed(std::string_view text);
 
 inline constexpr int kNoColumn = -1;
 
+// The names a header may give each column, in any case and with a unit or a
+// mark after them (終値(円), Close*): the one list the reader, its messages,
+// --help's neighbours in the docs and the manual pages follow.
+enum class Column { kDate, kClose, kVolume, kCode, kName };
+struct ColumnNames {
+    Column column;
+    std::string_view key;  // for lists: date, close, volume, code, name
+    std::span<const std::string_view> names;
+};
+inline constexpr std::string_view kDateNames[] = {"Date", "日付", "日付け", "年月日"};
+inline constexpr std::string_view kCloseNames[] = {"Close", "終値"};
+inline constexpr std::string_view kVolumeNames[] = {"Volume", "出来高"};
+inline constexpr std::string_view kCodeNames[] = {"Code", "Symbol", "Ticker", "コード", "銘柄コード"};
+inline constexpr std::string_view kNameNames[] = {"Name", "銘柄名", "銘柄", "名称"};
+inline constexpr ColumnNames kColumnNames[] = {
+    {Column::kDate, "date", kDateNames},       {Column::kClose, "close", kCloseNames},
+    {Column::kVolume, "volume", kVolumeNames}, {Column::kCode, "code", kCodeNames},
+    {Column::kName, "name", kNameNames},
+};
+
 struct Columns {
     char separator = ',';
     int date = kNoColumn;
@@ -52,10 +72,9 @@ struct Columns {
     std::size_t needed() const { return static_cast<std::size_t>(std::max({date, close, volume, code, 0})); }
 };
 
-// The columns a header line names, trying comma, tab and semicolon in turn:
-// none unless it names a close column (Close, 終値) and a volume column
-// (Volume, 出来高). The date is Date, 日付, 日付け or 年月日; the code Code,
-// Symbol, Ticker, コード or 銘柄コード; the name Name, 銘柄名, 銘柄 or 名称.
+// The columns a header line names by kColumnNames, trying comma, tab and
+// semicolon in turn: none unless it names a close and a volume column. The
+// first column of each name counts.
 std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter);
 
 // A code as one stock has it: without the blanks around it, and with

@@ -84,30 +84,34 @@ PriceFileError TooFewDays(std::size_t days);
 // the backtests, and the days of a stock whose rows do not come in date
 // order only while they are sorted.
 //
-// Text: UTF-8 (a byte-order mark is skipped) or, when it is not valid
-// UTF-8, Shift_JIS (code page 932), with LF or CRLF line ends.
-// The header is the first line that names a close column (Close, 終値) and a
-// volume column (Volume, 出来高), trimmed and in any case; lines before it
-// are skipped, and its separator (comma, tab or semicolon) is the file's.
-// Fields may be double-quoted as in RFC 4180; as spreadsheets read them, only
-// a quote that begins a field opens a quoted one, and a quote anywhere else
-// is an ordinary character (5" screen). The date column is named Date,
-// 日付, 日付け or 年月日, or else is the first column if its first value is a
-// date. Dates read YYYY-MM-DD, YYYY/M/D, YYYY年M月D日, YYYYMMDD, D-Mon-YY or
-// D-Mon-YYYY (English month abbreviations in any case; two-digit years 69 to
-// 99 are 19xx, 00 to 68 20xx); rows may come in any order. A row whose close
-// is empty or "-" is a day without trade and is dropped. Close and volume
-// cells must each be wholly one number as ReadNumber reads it, blanks around
-// it aside.
+// Text: one of kTextEncodings: UTF-8 (a byte-order mark is skipped) or,
+// when it is not valid UTF-8, Shift_JIS (code page 932); or UTF-16 in either
+// byte order when it begins with its byte-order mark. LF or CRLF line ends.
+// The header is the first line that names a close and a volume column by
+// kColumnNames (fields.h), trimmed, in any case and with a unit or a mark
+// after the name (終値(円), Close*, Close (JPY)); Adj Close and 調整後終値 are
+// not the close. Lines before it are skipped, and its separator (comma, tab
+// or semicolon) is the file's. Fields may be double-quoted as in RFC 4180;
+// as spreadsheets read them, only a quote that begins a field opens a quoted
+// one, and a quote anywhere else is an ordinary character (5" screen). The
+// date column is named by kColumnNames, or else is the first column if its
+// first value is a date. Dates are read as ReadDate (dates.h) reads them,
+// a weekday in brackets after them allowed ("2024/12/30(月)"); rows may come
+// in any order. A row whose close marks no trade (empty, "-", "--", "―",
+// "null", "N/A", "#N/A") is dropped. Close and volume cells must each be
+// wholly one number as ReadCellNumber (cells.h) reads it: ReadNumber's
+// number, then at the most a multiplier (千, 万, 億, K, M, B) and a unit
+// (円, 株), blanks around each. Short lines and notes (※, #, 注) after the
+// last row are a footer and skipped.
 //
 // A file with a code column keeps each stock's own faults (the same date
 // twice, fewer than four trading days) in that Stock, and reads on.
-// Throws PriceFileError for: a line that is neither UTF-8 nor Shift_JIS, a
-// line over kMaxLineBytes, no header within kHeaderSearchLines lines, a row
+// Throws PriceFileError for: a line that is neither UTF-8 nor Shift_JIS,
+// UTF-16 with half a character, a line over kMaxLineBytes, no header within kHeaderSearchLines lines, a row
 // without the header's columns, a quote that is not closed where that
 // spoils a row, a date that cannot be read, the same date twice, a cell that
 // is not wholly a number or too large for a double, fewer than four trading
-// days. A cell named in a message is cut to 40 characters and its control
+// days, a note among the rows. A cell named in a message is cut to 40 characters and its control
 // characters escaped, so that every message is one short line.
 class PriceFileReader {
 public:

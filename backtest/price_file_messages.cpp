@@ -3,6 +3,7 @@
 #include <string>
 
 #include "backtest/fault_text.h"
+#include "backtest/fields.h"
 #include "backtest/shown_text.h"
 
 namespace backtest {
@@ -30,19 +31,20 @@ PriceFileError UnclosedQuote(std::size_t quote_line) {
 PriceFileError LineTooLong(std::size_t line) { return PriceFileError(line, Msg("the line is too long (over 1 MiB)")); }
 
 PriceFileError NoHeader() {
-    return PriceFileError(
-        0, Msg("no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)"));
+    return PriceFileError(0, Msg("no header line names a close column ({1}) and a volume column ({2})",
+                                 messages::List(kCloseNames), messages::List(kVolumeNames)));
 }
 
 PriceFileError NoHeaderInFirstLines() {
-    return PriceFileError(0, Msg("no header line in the first {1} names a close column (Close, 終値) and a "
-                                 "volume column (Volume, 出来高)",
-                                 std::to_string(kHeaderSearchLines)));
+    return PriceFileError(0, Msg("no header line in the first {1} names a close column ({2}) and a "
+                                 "volume column ({3})",
+                                 std::to_string(kHeaderSearchLines), messages::List(kCloseNames),
+                                 messages::List(kVolumeNames)));
 }
 
 PriceFileError NoDateColumn(std::size_t header_line) {
-    return PriceFileError(header_line, Msg("no date column (Date, 日付, 日付け, 年月日), and the first "
-                                           "column does not hold dates"));
+    return PriceFileError(header_line, Msg("no date column ({1}), and the first column does not hold dates",
+                                           messages::List(kDateNames)));
 }
 
 PriceFileError NoteBeforeRows(std::size_t line) {

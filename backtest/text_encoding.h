@@ -1,8 +1,9 @@
 #pragma once
 
-// Telling UTF-8 from Shift_JIS one line at a time. A line break is never
-// part of a character in either, nor is a quote or a separator, so a file
-// can be split into lines before it is decoded.
+// The text encodings of price files: telling UTF-8 from Shift_JIS one line
+// at a time (a line break is never part of a character in either, nor is a
+// quote or a separator, so a file can be split into lines before it is
+// decoded), and UTF-16 known by its byte-order mark.
 
 #include <cstddef>
 #include <optional>
@@ -10,6 +11,11 @@
 #include <string_view>
 
 namespace backtest {
+
+// The encodings a price file may be in, as --help, the docs and the manual
+// pages name them: UTF-8 (a byte-order mark skipped), else Shift_JIS (code
+// page 932), or UTF-16 that begins with its byte-order mark.
+inline constexpr std::string_view kTextEncodings[] = {"UTF-8", "Shift_JIS", "UTF-16"};
 
 bool IsAscii(std::string_view text);
 

@@ -48,7 +48,14 @@ std::string Say(Language language, const Message& message) {
             continue;
         }
         const Argument& arg = message.args[index];
-        said += arg.is_phrase ? InLanguage(language, arg.text) : std::string_view(arg.text);
+        if (arg.is_list) {
+            for (std::size_t item = 0; item < arg.list.size(); ++item) {
+                if (item > 0) said += language == Language::kJapanese ? "、" : ", ";
+                said += arg.list[item];
+            }
+        } else {
+            said += arg.is_phrase ? InLanguage(language, arg.text) : std::string_view(arg.text);
+        }
         at += 2;
     }
     return said;

@@ -12,13 +12,17 @@
 
 namespace messages {
 
-// What goes in a placeholder: shown as it is (a file name, a number), or a
-// phrase that is itself put in the user's language (why a file failed).
+// What goes in a placeholder: shown as it is (a file name, a number), a
+// phrase that is itself put in the user's language (why a file failed), or
+// a list of names joined as the language joins them ("Close, 終値" in
+// English, "Close、終値" in Japanese).
 struct Argument {
     Argument(std::string text_in) : text(std::move(text_in)) {}
     Argument(const char* text_in) : text(text_in) {}
     std::string text;
     bool is_phrase = false;
+    std::vector<std::string> list;  // when is_list
+    bool is_list = false;
 };
 
 struct Message {
@@ -36,6 +40,14 @@ inline Argument Phrase(std::string_view text) {
     Argument phrase{std::string(text)};
     phrase.is_phrase = true;
     return phrase;
+}
+
+template <typename Names>
+Argument List(const Names& names) {
+    Argument list{std::string()};
+    list.is_list = true;
+    for (const auto& name : names) list.list.emplace_back(name);
+    return list;
 }
 
 // Why a file could not be read or written, from an errno value: the usual

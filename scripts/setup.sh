@@ -93,13 +93,28 @@ fi
 
 # Wine maps file names through the locale's character set, so each locale a
 # Windows test runs in must exist, or no name beyond ASCII can be opened.
+# Enabled in /etc/locale.gen, as Debian keeps them: an upgrade of the
+# locales package builds its archive again from that file.
+regenerate=false
 for wanted in en_US ja_JP; do
-    if ! grep -qix "$wanted.utf8" <<<"$(locale -a)"; then
+    line="$wanted.UTF-8 UTF-8"
+    if ! grep -qx "$line" /etc/locale.gen; then
         sudo=()
         ((EUID == 0)) || sudo=(sudo)
-        "${sudo[@]}" localedef -i "$wanted" -c -f UTF-8 -A /usr/share/locale/locale.alias "$wanted.UTF-8"
+        if grep -qx "# *$line" /etc/locale.gen; then
+            "${sudo[@]}" sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+        else
+            echo "$line" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+        regenerate=true
     fi
+    grep -qix "$wanted.utf8" <<<"$(locale -a)" || regenerate=true
 done
+if $regenerate; then
+    sudo=()
+    ((EUID == 0)) || sudo=(sudo)
+    "${sudo[@]}" locale-gen >/dev/null
+fi
 
 # clang builds everything so that the libFuzzer harness is part of the same
 # build; a build that another compiler configured is configured afresh.

@@ -1,12 +1,19 @@
 """The front page and docs/: every relative link and picture leads to a file,
 every document is there in both languages, each linking the other, and each
-language's layout table names every folder of the tree and no other."""
+language's layout table names every folder of the tree and no other. What
+they say of the reader follows the reader's own lists: every column name and
+text encoding is in the docs and the manual pages, and every encoding in
+--help in both languages. A file name with a version names the build's.
+
+usage: docs_test.py ROOT READER_NAMES YOTSUBANE_FORECAST VERSION"""
+import os
 import pathlib
 import re
 import subprocess
 import sys
 
 root = pathlib.Path(sys.argv[1])
+reader_names, forecast, version = sys.argv[2], sys.argv[3], sys.argv[4]
 pages = [root / "README.md"] + sorted((root / "docs").glob("*.md"))
 faults = []
 for page in pages:
@@ -31,6 +38,32 @@ for heading in ("### ソースの構成", "### Layout"):
         faults.append(f"README.md {heading}: no row for {folder}/")
     for folder in sorted(named - folders):
         faults.append(f"README.md {heading}: {folder}/ is not in the tree")
+
+known = {}
+for line in subprocess.run([reader_names], capture_output=True, text=True, check=True).stdout.splitlines():
+    key, *names = line.split("\t")
+    known[key] = names
+about_files = ["docs/command-line.md", "docs/command-line.ja.md", "packaging/man/yotsubane-forecast.1.in",
+               "packaging/man/ja/yotsubane-forecast.1.in"]
+for about in about_files:
+    # groff writes a hyphen as \-.
+    text = (root / about).read_text(encoding="utf-8").replace("\\-", "-")
+    for key, names in known.items():
+        for name in names:
+            if name not in text:
+                faults.append(f"{about}: the {key} {name} is not named")
+for lang in ("C.UTF-8", "ja_JP.UTF-8"):
+    environment = dict(os.environ, LC_ALL=lang, LANG=lang)
+    usage = subprocess.run([forecast, "--help"], capture_output=True, text=True, env=environment).stdout
+    for encoding in known["encoding"]:
+        if encoding not in usage:
+            faults.append(f"--help in {lang}: the encoding {encoding} is not named")
+
+for page in pages:
+    for named in sorted(set(re.findall(r"yotsubane-(\d+\.\d+\.\d+)-(?:setup\.exe|win64\.zip)", page.read_text(encoding="utf-8")))):
+        if named != version:
+            faults.append(f"{page.relative_to(root)}: names version {named}, not {version}")
+
 for fault in faults:
     print(fault)
 sys.exit(1 if faults else 0)

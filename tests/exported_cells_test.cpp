@@ -49,10 +49,10 @@ TEST(ExportedCells, DatesWithWeekdaysAndInEnglish) {
 
 TEST(ExportedCells, HeaderNamesWithUnitsAndMarks) {
     for (const std::string name : {"終値(円)", "終値（円）", "Close*", "Close (JPY)", " close ", "終値 ( 円 )"}) {
-        EXPECT_TRUE(backtest::ColumnNameIs(name, {"close", "終値"})) << name;
+        EXPECT_TRUE(backtest::ColumnNameIs(name, backtest::kCloseNames)) << name;
     }
     for (const std::string name : {"調整後終値", "Adj Close", "Adj Close**", "(円)", "終値円"}) {
-        EXPECT_FALSE(backtest::ColumnNameIs(name, {"close", "終値"})) << name;
+        EXPECT_FALSE(backtest::ColumnNameIs(name, backtest::kCloseNames)) << name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "backtest/counting.h"
 #include "backtest/price_file.h"
 #include "backtest/report_text.h"
+#include "backtest/text_encoding.h"
 #include "tests/price_files.h"
 
 namespace {
@@ -48,6 +50,45 @@ TEST(ReadPriceFile, TabsWithAByteOrderMarkAndAnUnnamedDateColumn) {
                                              {20240305, 99, 900},
                                              {20240306, 99, 1200},
                                          });
+}
+
+// The same file in every encoding that --help and the docs name, and only
+// those: a name added to the list without a reader, or the other way
+// round, fails here.
+TEST(ReadPriceFile, EveryNamedEncoding) {
+    const std::string utf8 = "日付,終値,出来高\n2024/3/1,100,1000\n2024/3/4,101,1100\n2024/3/5,99,900\n2024/3/6,99,1200\n";
+    const auto utf16 = [&utf8](bool big_endian) {
+        std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (std::size_t at = 0; at < utf8.size();) {
+            const auto byte = static_cast<unsigned char>(utf8[at]);
+            const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : 3;
+            unsigned unit = length == 1 ? byte : length == 2 ? byte & 0x1Fu : byte & 0x0Fu;
+            for (std::size_t i = 1; i < length; ++i) unit = unit << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3Fu);
+            const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+            out += big_endian ? std::string{high, low} : std::string{low, high};
+            at += length;
+        }
+        return out;
+    };
+    // 日付,終値,出来高 in code page 932.
+    const std::string shift_jis = "\x93\xFA\x95\x74,\x8F\x49\x92\x6C,\x8F\x6F\x97\x88\x8D\x82" +
+                                  utf8.substr(utf8.find('\n'));
+    struct EncodingCase {
+        std::string_view encoding;
+        std::string bytes;
+    };
+    const EncodingCase cases[] = {
+        {"UTF-8", utf8}, {"UTF-8", "\xEF\xBB\xBF" + utf8}, {"Shift_JIS", shift_jis},
+        {"UTF-16", utf16(false)}, {"UTF-16", utf16(true)},
+    };
+    std::set<std::string_view> tried;
+    for (const EncodingCase& file : cases) {
+        SCOPED_TRACE(file.encoding);
+        ExpectDays(Read(file.bytes), {{20240301, 100, 1000}, {20240304, 101, 1100}, {20240305, 99, 900},
+                                      {20240306, 99, 1200}});
+        tried.insert(file.encoding);
+    }
+    EXPECT_EQ(tried, std::set<std::string_view>(std::begin(backtest::kTextEncodings), std::end(backtest::kTextEncodings)));
 }
 
 // RFC 4180's own examples: quoted fields with separators, doubled quotes and
