@@ -19,7 +19,9 @@ struct ForecastClick {
 
 ForecastClick OnForecastClick(const std::array<std::string, 6>& entries);
 
-// The most characters (UTF-16 code units) an entry holds: a text pasted or
-// dropped into it is cut to this before it goes in, so that no paste, not
-// even of megabytes, holds up the window. Far more than any number needs.
-inline constexpr int kEntryMostCharacters = 1 << 20;
+// The most characters (UTF-16 code units) an entry holds, however they come
+// (typed, pasted again and again, dropped): what Windows' edit control and
+// Qt's QLineEdit hold by default, hundreds of times what a price needs, and
+// little enough that a full entry answers every key and change of focus at
+// once.
+inline constexpr int kEntryMostCharacters = 32767;

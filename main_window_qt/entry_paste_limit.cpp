@@ -9,17 +9,25 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <algorithm>
 #include <memory>
 
 #include "main_window/forecast_click.h"
 
 namespace {
 
-// A text within the limit is left to QLineEdit, which handles it as usual
-// (a drag inside the entry moves its text); a longer one goes in cut.
+// The characters a text may add where it goes in: what the selection it
+// replaces frees counts as room.
+qsizetype Room(const QLineEdit* entry) {
+    return std::max<qsizetype>(0, entry->maxLength() - (entry->text().size() - entry->selectedText().size()));
+}
+
+// A text that fits is left to QLineEdit, which handles it as usual (a drag
+// inside the entry moves its text); a longer one goes in cut.
 bool InsertCut(QLineEdit* entry, const QString& text) {
-    if (text.size() <= kEntryMostCharacters) return false;
-    entry->insert(text.left(kEntryMostCharacters));
+    const qsizetype room = Room(entry);
+    if (text.size() <= room) return false;
+    entry->insert(text.left(room));
     return true;
 }
 
@@ -63,15 +71,15 @@ protected:
                     return false;
                 }
                 const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
-                if (selection.size() <= kEntryMostCharacters) return false;
-                entry_->deselect();
+                entry_->deselect();  // a middle click inserts; it replaces nothing
+                if (selection.size() <= Room(entry_)) return false;
                 return InsertCut(entry_, selection);
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 if (!drop->mimeData()->hasText() || drop->mimeData()->hasUrls()) return false;
                 const QString text = drop->mimeData()->text();
-                if (text.size() <= kEntryMostCharacters) return false;
+                if (text.size() <= Room(entry_)) return false;
                 entry_->setCursorPosition(entry_->cursorPositionAt(drop->position().toPoint()));
                 InsertCut(entry_, text);
                 drop->acceptProposedAction();
@@ -88,4 +96,7 @@ private:
 
 }  // namespace
 
-void LimitPastes(QLineEdit* entry) { entry->installEventFilter(new PasteLimit(entry)); }
+void LimitPastes(QLineEdit* entry) {
+    entry->setMaxLength(kEntryMostCharacters);
+    entry->installEventFilter(new PasteLimit(entry));
+}

@@ -1,11 +1,10 @@
 #pragma once
 
-// Texts pasted or dropped into an entry are cut to kEntryMostCharacters
-// before QLineEdit takes them: keyboard paste, the context menu's Paste,
-// X11's middle-click paste and a dropped text. QLineEdit's own maxLength
-// cuts only after handling the whole text, which took almost a minute for
-// ten megabytes, and without a limit the window then spent seconds on every
-// change of focus.
+// An entry holds kEntryMostCharacters at the most, and a text pasted or
+// dropped into it is cut to the room left before QLineEdit takes it:
+// keyboard paste, the context menu's Paste, X11's middle-click paste and a
+// dropped text. QLineEdit's own maxLength cuts only after handling the
+// whole text, which took almost a minute for ten megabytes.
 
 class QLineEdit;
 

@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
-#include <limits>
 
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/default_browser.h"
@@ -196,8 +195,6 @@ QWidget* Form1::AddEntry(const form1::Control& control) {
     entry->installEventFilter(this);  // a file dropped on an entry is opened, not typed in
     LimitPastes(entry);
     entry->setAlignment(Qt::AlignCenter);
-    // QLineEdit would otherwise cut what is typed or pasted at 32767 characters.
-    entry->setMaxLength(std::numeric_limits<int>::max());
     if (control.background == form1::Background::kWhiteFill) SetColour(entry, QPalette::Base, form1::kWhite);
     return entry;
 }

@@ -74,6 +74,7 @@ private:
     }
     void OpenWindow();
     void WaitForFirstPage(QWebEngineView*& view, bool loads);
+    static void Paste(QLineEdit* today, const QString& how, const QString& pasted);
 
     std::unique_ptr<LoopbackServer> server_;
     std::unique_ptr<Form1> window_;
@@ -224,40 +225,52 @@ void Form1Test::enterOnTheFocusedButtonForecastsOnce() {
     QCOMPARE(Control<QLabel>("予想")->text(), "明日は大きな変化はないでしょう");
 }
 
-// A pasted text longer than QLineEdit's default limit was cut short, and a
-// number in it read as another.
+// A box holds its bound and no more; a number cut there is still far too
+// large for a double, and is left as it stands rather than read as another.
 void Form1Test::boxesKeepLongTextsWhole() {
     OpenWindow();
     auto* today = Control<QLineEdit>("owarine(0)");
-    const QString digits(40000, '9');
-    today->setText(digits);
-    QCOMPARE(today->text().size(), digits.size());
+    today->setText(QString(40000, '9'));
+    const QString held(kEntryMostCharacters, '9');
+    QCOMPARE(today->text(), held);
     QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
-    QCOMPARE(today->text(), digits);  // too large for a double: left as typed
+    QCOMPARE(today->text(), held);
     QCOMPARE(Control<QLabel>("予想")->text(), "数値が大きすぎるため予想できません");
 }
 
 // Ten megabytes pasted into an entry held the window for half a minute, and
 // every change of focus for seconds after; QLineEdit's maxLength cut them
-// only after handling them all. Each way in cuts the text first; a paste
-// within the limit goes in whole.
+// only after handling them all. Each way in cuts the text to the room left
+// first, so that the entry never holds more than its bound, however many
+// pastes come; a paste that fits goes in whole.
 void Form1Test::aHugePasteIsCutBeforeItGoesIn_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("size");
+    QTest::addColumn<int>("pastes");
     for (const char* how : {"Ctrl+V", "Shift+Insert", "drop", "menu"}) {
-        QTest::newRow(qPrintable(QString(how) + ", 10 M")) << how << 10'000'000;
-        QTest::newRow(qPrintable(QString(how) + ", 1 M")) << how << kEntryMostCharacters;
+        QTest::newRow(qPrintable(QString(how) + ", 10 M")) << how << 10'000'000 << 1;
+        QTest::newRow(qPrintable(QString(how) + ", 10 M three times")) << how << 10'000'000 << 3;
+        QTest::newRow(qPrintable(QString(how) + ", the room left")) << how << kEntryMostCharacters - 2 << 1;
+        QTest::newRow(qPrintable(QString(how) + ", 5")) << how << 5 << 1;
     }
 }
 
 void Form1Test::aHugePasteIsCutBeforeItGoesIn() {
     QFETCH(QString, how);
     QFETCH(int, size);
+    QFETCH(int, pastes);
     OpenWindow();
     auto* today = Control<QLineEdit>("owarine(0)");
     today->setText("12");
     today->setFocus();
     const QString pasted(size, '7');
+    for (int paste = 0; paste < pastes; ++paste) Paste(today, how, pasted);
+    QCOMPARE(today->text().size(), std::min(size * pastes + 2, kEntryMostCharacters));
+    QVERIFY(today->text().startsWith("12777") || today->text().endsWith("7712"));
+}
+
+// A text into `today` by one of the ways a user pastes or drops.
+void Form1Test::Paste(QLineEdit* today, const QString& how, const QString& pasted) {
     if (how == "drop") {
         // As a drag delivers it: entering the entry first makes it the target.
         QMimeData data;
@@ -287,8 +300,6 @@ void Form1Test::aHugePasteIsCutBeforeItGoesIn() {
             QApplication::sendEvent(today, &event);
         }
     }
-    QCOMPARE(today->text().size() - 2, std::min(size, kEntryMostCharacters));
-    QVERIFY(today->text().startsWith("12777") || today->text().endsWith("7712"));
 }
 
 // setText leaves the cursor at the end, so the box showed the exponent and
