@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -172,12 +173,38 @@ std::string ChartMistake(const BacktestOptions& options) {
     if (!EndsWithSvg(chart)) {
         return Say(Msg("--chart {1}: the picture's file name must end in .svg, or be - for standard output", shown));
     }
+    if (const int error = CannotMakeFileAt(chart); error != 0) {
+        return Say(Msg("--chart {1}: the picture cannot be made there: {2}", shown, messages::SystemError(error)));
+    }
     for (const std::string& file : options.files) {
         if (file == "-" ? IsStandardInput(chart) : SameFile(chart, file)) {
             return Say(Msg("--chart {1}: that is a file to be read, which the picture would replace", shown));
         }
     }
     return "";
+}
+
+// The files, each read once: a file named twice (by a link, a second path or
+// overlapping globs) would count its days twice and make the rules look
+// better than chance. The user is told of each second name.
+std::vector<std::string> EachFileOnce(const std::vector<std::string>& files) {
+    std::map<FileId, std::string> first_names;
+    std::vector<std::string> once;
+    for (const std::string& file : files) {
+        const std::optional<FileId> id = file == "-" ? std::nullopt : IdOf(file);
+        if (id) {
+            const auto [first, added] = first_names.emplace(*id, file);
+            if (!added) {
+                Write(stderr, "yotsubane-forecast: " +
+                                  Say(Msg("{1}: the same file as {2}, read once", backtest::ShownTail(file),
+                                          backtest::ShownTail(first->second))) +
+                                  "\n");
+                continue;
+            }
+        }
+        once.push_back(file);
+    }
+    return once;
 }
 
 }  // namespace
@@ -214,8 +241,10 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
     return options;
 }
 
-int RunBacktestCommand(const BacktestOptions& options) {
+int RunBacktestCommand(const BacktestOptions& given) {
     try {
+        BacktestOptions options = given;
+        options.files = EachFileOnce(given.files);
         Run run(options);
         for (const std::string& file : options.files) run.ReadFile(file);
         return run.Finish();

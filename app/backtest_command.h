@@ -23,7 +23,8 @@ struct BacktestOptions {
 using ParsedBacktestOptions = std::variant<BacktestOptions, std::string>;
 ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& args);
 
-// Exit status 0, or 3 when a file, a stock, the picture or standard output
-// failed; each failure is one line on standard error, and the others are
+// Each file once, however many names lead to it (a line on standard error
+// for each further name). Exit status 0, or 3 when a file, a stock, the
+// picture or standard output failed; each failure is one line on standard error, and the others are
 // still reported. Running out of memory is such a failure too.
 int RunBacktestCommand(const BacktestOptions& options);

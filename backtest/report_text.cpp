@@ -1,5 +1,6 @@
 #include "backtest/report_text.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -13,6 +14,16 @@
 namespace backtest {
 namespace {
 
+// A figure with `decimals` places; from 1e15 on, where places would only be
+// noise and the digits run long, the shortest text that reads back as the
+// same double, so that no figure is ever cut.
+std::string Figure(double value, int decimals) {
+    if (!(std::fabs(value) < 1e15)) return forecast::FormatNumber(value);
+    char text[32];  // below 1e15 with a few places: 22 characters at the most
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 std::string CountLine(const char* name, int part, int whole) {
     return std::string(name) + '\t' + std::to_string(part) + '\t' + std::to_string(whole) + '\t' +
            RatioText(part, whole) + '\n';
@@ -21,9 +32,7 @@ std::string CountLine(const char* name, int part, int whole) {
 std::string MeanMoveText(double sum, int days) {
     const std::optional<double> mean = MeanMove(sum, days);
     if (!mean) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", *mean * 100);
-    return text;
+    return Figure(*mean * 100, 2) + '%';
 }
 
 std::string ReportLines(const NamedReport& named) {
@@ -78,11 +87,7 @@ private:
 
 }  // namespace
 
-std::string PercentText(double fraction) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", fraction * 100);
-    return text;
-}
+std::string PercentText(double fraction) { return Figure(fraction * 100, 1) + '%'; }
 
 std::string RatioText(int part, int whole) {
     return whole == 0 ? std::string("-") : PercentText(static_cast<double>(part) / whole);

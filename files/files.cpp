@@ -19,6 +19,12 @@
 namespace {
 
 #ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+#ifdef _WIN32
 
 ReplacingFile::Name NativeName(std::string_view utf8) { return Utf16(utf8); }
 int OpenNew(const std::wstring& name) {
@@ -76,16 +82,39 @@ std::FILE* OpenForReading(std::string_view utf8_name) {
 #endif
 }
 
-bool SameFile(std::string_view a, std::string_view b) {
+std::optional<FileId> IdOf(std::string_view utf8_name) {
 #ifdef _WIN32
-    BY_HANDLE_FILE_INFORMATION first{}, second{};
-    return FileIdentity(a, first) && FileIdentity(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    BY_HANDLE_FILE_INFORMATION identity{};
+    if (!FileIdentity(utf8_name, identity)) return std::nullopt;
+    return FileId{identity.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow};
 #else
-    struct stat first {}, second {};
-    return stat(std::string(a).c_str(), &first) == 0 && stat(std::string(b).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    struct stat status {};
+    if (stat(std::string(utf8_name).c_str(), &status) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+#endif
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+    const std::optional<FileId> first = IdOf(a);
+    return first && first == IdOf(b);
+}
+
+int CannotMakeFileAt(std::string_view utf8_name) {
+    const std::string name(utf8_name);
+    const std::size_t slash = name.find_last_of(kSeparators);
+    const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+#ifdef _WIN32
+    if (GetFileAttributesW(Utf16(name).c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+    const DWORD attributes = GetFileAttributesW(Utf16(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ENOENT;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+#else
+    struct stat status {};
+    if (lstat(name.c_str(), &status) == 0) return 0;
+    if (stat(folder.c_str(), &status) != 0) return errno;
+    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 #endif
 }
 

@@ -4,17 +4,36 @@
 // on every platform: on Windows through the wide-character functions, so
 // that any name works whatever the ANSI code page.
 
+#include <compare>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The file opened for reading bytes, or null with errno saying why.
 std::FILE* OpenForReading(std::string_view utf8_name);
 
+// What a name leads to, whichever names or links lead there: the device
+// and inode, or on Windows the volume and file index. None when the name
+// cannot be looked up.
+struct FileId {
+    std::uint64_t device;
+    std::uint64_t file;
+    auto operator<=>(const FileId&) const = default;
+};
+std::optional<FileId> IdOf(std::string_view utf8_name);
+
 // Whether two names are one file (the same device and inode, or on Windows
 // volume and file index), whichever names or links lead there. False when
 // either does not exist.
 bool SameFile(std::string_view a, std::string_view b);
+
+// Why no file could be made at `utf8_name`, as an errno value, or 0: a name
+// that is not there yet needs a folder that is there (ENOENT, ENOTDIR) and
+// may be written into (EACCES, EROFS). A name that is there is left to the
+// writing itself.
+int CannotMakeFileAt(std::string_view utf8_name);
 
 // Whether standard input is read from the file `name`.
 bool IsStandardInput(std::string_view name);

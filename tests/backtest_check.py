@@ -13,6 +13,7 @@ import json
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -330,10 +331,17 @@ def check_exports(program, folder):
     expect(daily, want + pooled_text(pooled(each), each))
     # Given out of order, they read alike; a day given twice names both places.
     expect(daily[::-1], want.replace(daily[0], daily[-1]) + pooled_text(pooled(each), each))
-    twice = run(program, "--backtest", *daily, daily[3])
+    copy = os.path.join(os.path.dirname(daily[3]), "copy.csv")
+    shutil.copyfile(daily[3], copy)
+    twice = run(program, "--backtest", *daily, copy)
     check(twice.returncode == 3 and twice.stdout == b"", twice)
     check(twice.stderr.decode().splitlines()[0] ==
-          f"yotsubane-forecast: {daily[3]}:2: code 1301: the date of {daily[3]}:2 comes again", twice.stderr)
+          f"yotsubane-forecast: {copy}:2: code 1301: the date of {daily[3]}:2 comes again", twice.stderr)
+    # The same file named twice is read once, and the user told so.
+    again = run(program, "--backtest", *daily, daily[3])
+    check(again.returncode == 0 and again.stdout == run(program, "--backtest", *daily).stdout, again)
+    check(again.stderr.decode() == f"yotsubane-forecast: {daily[3]}: the same file as {daily[3]}, read once\n",
+          again.stderr)
 
     document = json.loads(run(program, "--backtest", "--json", *daily).stdout)
     check([(r["code"], r["name"]) for r in document["reports"]] == list(names.items()), document["reports"])

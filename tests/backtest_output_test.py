@@ -141,7 +141,9 @@ def check_chart_written_whole_or_not_at_all(folder):
     check(os.listdir(folder).count("図.svg") == 1 and not [n for n in os.listdir(folder) if "tmp" in n],
           f"left behind: {os.listdir(folder)}")
     result = run(["--backtest", "--chart", os.path.join(folder, "no-such-folder", "x.svg"), prices[0]])
-    one_line("a chart in a missing folder", result, 3, "x.svg: cannot be written: No such file or directory")
+    # Refused before anything is read, not once the report is out.
+    one_line("a chart in a missing folder", result, 2, "the picture cannot be made there: No such file or directory")
+    check(result.stdout == b"", f"a chart in a missing folder: a report was written: {result.stdout[:80]!r}")
     # A chart written again replaces the earlier one and keeps its permissions.
     result = run(["--backtest", "--chart", chart, prices[0]])
     check(result.returncode == 0, f"a chart written again: {result.stderr!r}")

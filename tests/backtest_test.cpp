@@ -247,6 +247,32 @@ TEST(FormatReports, OneReportLineIsOneLine) {
 
 // A close of 1e-300 followed by 1e300 gave 値動き inf% in the text, where
 // the JSON said null.
+// A close of 1e40 once made 値動き a figure cut at 31 characters without its
+// "%": large figures are written whole, in a form that keeps their value.
+TEST(FormatReport, LargeFiguresAreNeverCut) {
+    const std::pair<double, const char*> cases[] = {
+        {0.123456, "12.35%"},
+        {9e12, "900000000000000.00%"},
+        {1e13, "1000000000000000%"},
+        {1e27, nullptr},  // nullptr: the shortest text that reads back, then %
+        {3.2273889132736054e37, nullptr},
+    };
+    for (const auto& [mean, shown] : cases) {
+        SCOPED_TRACE(mean);
+        backtest::Report report;
+        report.move_after_other = mean;
+        report.move_days_other = 1;
+        const std::string text = backtest::FormatReport(report);
+        const std::string figure = shown ? shown : forecast::FormatNumber(mean * 100) + "%";
+        EXPECT_NE(text.find("値動き\t-\t" + figure + "\n"), std::string::npos) << text;
+        if (shown == nullptr) {
+            EXPECT_EQ(forecast::ReadNumber(figure), mean * 100);
+        }
+    }
+    EXPECT_EQ(backtest::PercentText(1e40), forecast::FormatNumber(1e42) + "%");
+    EXPECT_EQ(backtest::PercentText(0.519), "51.9%");
+}
+
 TEST(MeanMove, IsNoneBeyondTheDoubleRange) {
     const std::tuple<double, int, std::optional<double>> cases[] = {
         {0.5, 2, 0.25}, {0, 0, std::nullopt}, {1e308, 1, std::nullopt},

@@ -310,6 +310,10 @@ TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
         {{"--backtest", "--chart", "x.png", "a.csv"},
          "--chart x.png: the picture's file name must end in .svg, or be - for standard output",
          "--chart x.png: 図のファイル名は .svg で終えるか、標準出力なら - にしてください"},
+        // Refused before any file is read, not after the whole run.
+        {{"--backtest", "--chart", "no-such-folder/x.svg", "a.csv"},
+         "--chart no-such-folder/x.svg: the picture cannot be made there: No such file or directory",
+         "--chart no-such-folder/x.svg: そこには図を作れません: ファイルもフォルダーもありません"},
         {{"--backtest", "--json", "--chart", "-", "a.csv"}, "--chart - and --json would both write to standard output",
          "--chart - と --json はどちらも標準出力に書くため、一緒には使えません"},
     };
@@ -375,6 +379,34 @@ TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
     }
 }
 
+// One file given four times (a second path, a hard link, a symbolic link)
+// counted its days four times and made the rules look far better than
+// chance: it is read once, and each further name is said on standard error.
+TEST(BacktestCommand, AFileNamedTwiceIsReadOnce) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_cli_twice";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path prices = folder / u8"株価.csv";
+    std::ofstream(prices, std::ios::binary)
+        << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
+    std::filesystem::create_hard_link(prices, folder / "hard.csv");
+    std::vector<std::string> names = {Utf8(prices), Utf8(folder / "." / u8"株価.csv"), Utf8(folder / "hard.csv")};
+#ifndef _WIN32
+    std::filesystem::create_symlink(prices, folder / "link.csv");
+    names.push_back(Utf8(folder / "link.csv"));
+#endif
+    const Outcome alone = RunForecastCommand({"--backtest", Utf8(prices)});
+    std::vector<std::string> args = {"--backtest"};
+    args.insert(args.end(), names.begin(), names.end());
+    const Outcome twice = RunForecastCommand(args);
+    EXPECT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(twice.out, alone.out);
+    // A line for each further name, in whichever language the test runs.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(twice.err.begin(), twice.err.end(), '\n')), names.size() - 1)
+        << twice.err;
+    std::filesystem::remove_all(folder);
+}
+
 struct FaultCase {
     std::string file;
     std::string contents;  // none: the file is missing
@@ -417,14 +449,16 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
     const std::string good = Utf8(folder / "good.csv");
     std::ofstream(good, std::ios::binary)
         << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n";
+    // A picture that fails only as it is written (its name is a folder's)
+    // is one line in the user's language too.
+    std::filesystem::create_directories(folder / "x.svg");
     for (const Language language : Languages()) {
         SCOPED_TRACE(Named(language));
-        const Outcome outcome =
-            RunForecastCommand({"--backtest", "--chart", Utf8(folder / "none" / "x.svg"), good}, language);
-        EXPECT_TRUE(outcome.err.ends_with(language == Language::kJapanese
-                                              ? "x.svg: 書けません: ファイルもフォルダーもありません\n"
-                                              : "x.svg: cannot be written: No such file or directory\n"))
+        const Outcome outcome = RunForecastCommand({"--backtest", "--chart", Utf8(folder / "x.svg"), good}, language);
+        EXPECT_NE(outcome.err.find(language == Language::kJapanese ? "x.svg: 書けません: " : "x.svg: cannot be written: "),
+                  std::string::npos)
             << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
         EXPECT_EQ(outcome.status, 3);
     }
     std::filesystem::remove_all(folder);
