@@ -226,7 +226,7 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
         } else if (!files_only && args[i] == "--explain") {
             return Say(Msg("--explain does not go with --backtest"));
         } else if (!files_only && args[i].size() > 1 && args[i].front() == '-') {
-            return Say(Msg("unknown option {1}", backtest::ShownTail(std::string(args[i]))));
+            return Say(Msg("unknown option {1}", backtest::Shown(args[i])));
         } else {
             options.files.emplace_back(args[i]);
         }

@@ -11,6 +11,7 @@
 
 #include "app/backtest_command.h"
 #include "app/console.h"
+#include "backtest/shown_text.h"
 #include "forecast/forecast.h"
 #include "messages/language.h"
 
@@ -64,7 +65,7 @@ std::string ForecastMistake(const std::vector<std::string_view>& args, std::size
         if (option == "--backtest") return Say(Msg("--backtest must come first"));
         if (option == "--json" || option == "--chart") return Say(Msg("{1} works only after --backtest", option));
         if (option == "--help" || option == "-h" || option == "--version") return Say(Msg("{1} goes alone", option));
-        return Say(Msg("unknown option {1}", option));
+        return Say(Msg("unknown option {1}", backtest::Shown(option)));
     }
     const std::size_t given = args.size() - first;
     if (given == 2 * forecast::kDays) return "";
@@ -73,12 +74,10 @@ std::string ForecastMistake(const std::vector<std::string_view>& args, std::size
                    std::to_string(given)));
 }
 
-// An entry left as typed may hold anything; the first line keeps six fields
-// and the output its lines.
-std::string OneField(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    return text;
-}
+// An entry left as typed (too large to read) may hold anything: it is shown
+// as a message shows a name, so that the first line keeps six fields and
+// nothing raw reaches the terminal.
+std::string OneField(const std::string& text) { return backtest::Shown(text); }
 
 std::string RuleLines(const forecast::HeldRules& rules) {
     std::string lines;

@@ -8,6 +8,7 @@
 
 #include "backtest/dates.h"
 #include "backtest/statistics.h"
+#include "backtest/text_encoding.h"
 #include "forecast/forecast.h"
 
 namespace backtest {
@@ -69,6 +70,25 @@ void SetReport(json& out, const Report& report) {
 
 json Code(const std::optional<std::string>& code) { return code ? json(*code) : json(nullptr); }
 
+// A file's name, and where it is not UTF-8 (JSON's text would have U+FFFD
+// in place of its odd bytes) its bytes exactly, in hex, so that a script can
+// open the file it names.
+void SetFile(json& out, const std::string& file) {
+    out["file"] = file;
+    if (IsUtf8(file)) {
+        out.erase("file_bytes");
+        return;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : file) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    out["file_bytes"] = hex;
+}
+
 // A value as nlohmann's dump(2) writes it `depth` levels down; a file name
 // need not be UTF-8, and must not stop the document.
 std::string Dumped(const json& value, int depth) {
@@ -101,10 +121,11 @@ public:
         }
         json faults = json::array();
         for (const NamedFault& fault : faults_) {
-            faults.push_back({{"file", fault.file},
-                              {"code", Code(fault.code)},
-                              {"line", fault.line > 0 ? json(fault.line) : json(nullptr)},
-                              {"fault", messages::Say(messages::Language::kEnglish, fault.what)}});
+            json entry = {{"code", Code(fault.code)},
+                          {"line", fault.line > 0 ? json(fault.line) : json(nullptr)},
+                          {"fault", messages::Say(messages::Language::kEnglish, fault.what)}};
+            SetFile(entry, fault.file);
+            faults.push_back(std::move(entry));
         }
         out_(out + ",\n  \"faults\": " + Dumped(faults, 1).substr(2) + "\n}\n");
     }
@@ -112,7 +133,7 @@ public:
 private:
     void Take(const NamedReport& named) override {
         SetReport(report_, named.report);
-        report_["file"] = named.file;
+        SetFile(report_, named.file);
         report_["code"] = Code(named.code);
         report_["name"] = named.name.empty() ? json(nullptr) : json(named.name);
         out_(std::string(report_count() == 0 ? "{\n  \"reports\": [\n" : ",\n") + Dumped(report_, 2));

@@ -14,7 +14,8 @@ namespace backtest {
 // "faults". Ratios are fractions from 0 to 1, and null when nothing was
 // called or they cannot be computed; dates YYYY-MM-DD, verdicts their
 // Japanese texts; names and codes whole, with bytes that are not UTF-8 as
-// U+FFFD.
+// U+FFFD. A file name that is not UTF-8 also comes exactly, as the hex of
+// its bytes in "file_bytes".
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ReportWriter::Out out);
 
 // The whole document at once, for a few reports.

@@ -11,9 +11,28 @@ namespace backtest {
 namespace {
 
 std::string Escaped(const char* format, unsigned value) {
-    char text[8];
+    char text[12];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+// The code point of the well-formed UTF-8 character of `length` bytes at `at`.
+char32_t CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
+    switch (length) {
+        case 1: return byte(0);
+        case 2: return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        case 3: return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        default: return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+    }
+}
+
+// Characters that change how the text around them reads without being seen
+// (bidi controls turn "A\u202eB.exe" into "Aexe.B"), or that end a line where
+// a terminal or a dialog sees one.
+bool IsInvisibleControl(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 // The first `most` characters of `text` as they are shown: a cell of a
@@ -28,7 +47,7 @@ std::vector<std::string> ShownCharacters(std::string_view text, std::size_t most
             ++at;
             continue;
         }
-        const auto second = length == 2 ? static_cast<unsigned char>(text[at + 1]) : 0U;
+        const char32_t code_point = CodePointAt(text, at, length);
         if (byte == '\n') {
             shown.emplace_back("\\n");
         } else if (byte == '\r') {
@@ -37,8 +56,8 @@ std::vector<std::string> ShownCharacters(std::string_view text, std::size_t most
             shown.emplace_back("\\t");
         } else if (byte < 0x20 || byte == 0x7F) {
             shown.push_back(Escaped("\\x%02x", byte));
-        } else if (byte == 0xC2 && second < 0xA0) {  // C1: U+0080 to U+009F
-            shown.push_back(Escaped("\\u%04x", second));
+        } else if (IsInvisibleControl(code_point)) {
+            shown.push_back(Escaped("\\u%04x", static_cast<unsigned>(code_point)));
         } else {
             shown.emplace_back(text.substr(at, length));
         }

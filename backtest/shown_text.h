@@ -10,8 +10,9 @@
 
 namespace backtest {
 
-// Control characters (C0, DEL, C1) written visibly (\t, \n, \r, \x1b,
-// \u0085), each byte that is not part of UTF-8 as \xNN, and at most `most`
+// Control characters (C0, DEL, C1), bidi controls and the line and paragraph
+// separators written visibly (\t, \n, \r, \x1b, \u0085, \u202e, \u2028),
+// each byte that is not part of UTF-8 as \xNN, and at most `most`
 // characters: the rest is cut and "…" stands for it.
 std::string Shown(std::string_view text, std::size_t most = 40);
 

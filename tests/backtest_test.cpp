@@ -11,6 +11,7 @@
 
 #include "backtest/counting.h"
 #include "backtest/report.h"
+#include "backtest/report_json.h"
 #include "backtest/report_text.h"
 #include "backtest/report_writer.h"
 #include "backtest/shown_text.h"
@@ -183,7 +184,9 @@ TEST(TradingDays, HoldsManyBlocksAndSortsInPlace) {
 }
 
 // Codes and file names forged report lines (a newline and tabs), reached
-// the terminal raw (escape sequences) and made megabyte-long messages.
+// the terminal raw (escape sequences), turned round the text after them
+// (bidi controls: "A\u202eB.exe" showed as "Aexe.B") and made megabyte-long
+// messages.
 TEST(Shown, EveryTextIsOneShortHarmlessLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"7203", "7203"},
@@ -193,6 +196,10 @@ TEST(Shown, EveryTextIsOneShortHarmlessLine) {
         {std::string("a\0b", 3), "a\\x00b"},
         {"\xff\xfe\xc3", "\\xff\\xfe\\xc3"},
         {"\xef\xbf\xbe", "\xef\xbf\xbe"},
+        {"A\u202eB.exe", "A\\u202eB.exe"},
+        {"\u061c\u200e\u200f\u202a\u2066\u2069", "\\u061c\\u200e\\u200f\\u202a\\u2066\\u2069"},
+        {"a\u2028b\u2029c", "a\\u2028b\\u2029c"},
+        {"\u2027\u202f\u2065\u206a日本", "\u2027\u202f\u2065\u206a日本"},
         {std::string(41, 'x'), std::string(40, 'x') + "…"},
         {std::string(40, 'x'), std::string(40, 'x')},
         {std::string(1 << 20, '\n'), [] { std::string s; for (int i = 0; i < 40; ++i) s += "\\n"; return s + "…"; }()},
@@ -271,6 +278,19 @@ TEST(FormatReport, LargeFiguresAreNeverCut) {
     }
     EXPECT_EQ(backtest::PercentText(1e40), forecast::FormatNumber(1e42) + "%");
     EXPECT_EQ(backtest::PercentText(0.519), "51.9%");
+}
+
+// --json wrote "bad\xff\xfe.csv" as "bad\ufffd\ufffd.csv", a name no script
+// could open: such a name also comes as the hex of its bytes.
+TEST(JsonReports, ANameThatIsNotUtf8ComesExactlyToo) {
+    const std::string json = backtest::JsonReports(
+        {SomeReport("bad\xff\xfe.csv", std::nullopt), SomeReport("株価.csv", std::nullopt)},
+        {{"x\x81.csv", std::nullopt, 0, messages::Msg("out of memory")}});
+    EXPECT_NE(json.find("\"file_bytes\": \"626164fffe2e637376\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"file_bytes\": \"78812e637376\""), std::string::npos) << json;
+    std::size_t named = 0;  // and for 株価.csv, which is UTF-8, none
+    for (std::size_t at = 0; (at = json.find("file_bytes", at)) != std::string::npos; ++at) ++named;
+    EXPECT_EQ(named, 2U) << json;
 }
 
 TEST(MeanMove, IsNoneBeyondTheDoubleRange) {

@@ -238,9 +238,12 @@ TEST(ForecastCommand, OptionsExplainAndEndOfOptions) {
         {{"¥1,200", "3000", "￥1,100", "2000", "-¥5", "1000"},
          "1200\t3000\t1100\t2000\t-5\t1000\n明日は下げる確率が高いでしょう\n", 0},
         // An entry left as typed kept its tabs and line breaks, breaking the
-        // six fields and the two lines.
+        // six fields and the two lines, and sent an escape to the terminal
+        // raw and whole: it is shown as names are, and cut.
         {{"1e400\tx\r\ny", "0", "0", "0", "0", "0"},
-         "1e400 x  y\t0\t0\t0\t0\t0\n数値が大きすぎるため予想できません\n", 1},
+         "1e400\\tx\\r\\ny\t0\t0\t0\t0\t0\n数値が大きすぎるため予想できません\n", 1},
+        {{"1e400\x1b[2J" + std::string(100, '0'), "0", "0", "0", "0", "\u202e0"},
+         "1e400\\x1b[2J" + std::string(31, '0') + "…\t0\t0\t0\t0\t0\n数値が大きすぎるため予想できません\n", 1},
     };
     ExpectOutcomes(cases);
 }
@@ -289,6 +292,9 @@ TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
         {{"--bogus"}, "unknown option --bogus", "--bogus というオプションはありません"},
         {{"--bogus", "1", "2", "3", "4", "5", "6"}, "unknown option --bogus", "--bogus というオプションはありません"},
         {{"-x", "1", "2", "3", "4", "5", "6"}, "unknown option -x", "-x というオプションはありません"},
+        // Echoed raw and whole, an option reached the terminal as an escape.
+        {{"--\x1b[2J" + std::string(100, 'a')}, "unknown option --\\x1b[2J" + std::string(34, 'a') + "…",
+         "--\\x1b[2J" + std::string(34, 'a') + "… というオプションはありません"},
         {{"--help", "120"}, "--help goes alone", "--help はほかの引数と一緒には使えません"},
         {{"--version", "1", "2", "3", "4", "5", "6"}, "--version goes alone", "--version はほかの引数と一緒には使えません"},
         {{"--chart", "x.svg", "1", "2", "3", "4", "5", "6"}, "--chart works only after --backtest",
