@@ -54,6 +54,10 @@ public:
     }
 
     void ReadFile(const std::string& file) {
+        if (file == "-" && StandardInputWasClosed()) {
+            Fault({file, std::nullopt, 0, Msg("it is closed")});
+            return;
+        }
         std::FILE* stream = file == "-" ? BinaryStdin() : OpenForReading(file);
         if (stream == nullptr) {
             Fault({file, std::nullopt, 0, backtest::CannotBeRead(errno)});
@@ -140,11 +144,32 @@ private:
             draw(WriteOrThrow);
             return FlushStandardOutput();
         }
+        if (KindOf(*options_.chart) == FileKind::kStream) return WriteChartToStream(draw);
         ReplacingFile file(*options_.chart);
         draw([&file](std::string_view piece) { file.Write(piece); });
         if (file.Commit()) return true;
+        return ChartNotWritten(file.error());
+    }
+
+    // Into a FIFO or a device as it comes: a temporary file renamed over it
+    // would take its place, and its reader would get nothing.
+    template <typename Draw>
+    bool WriteChartToStream(const Draw& draw) {
+        errno = 0;
+        std::FILE* stream = OpenStreamForWriting(*options_.chart);
+        if (stream == nullptr) return ChartNotWritten(errno);
+        int error = 0;
+        draw([&](std::string_view piece) {
+            if (error == 0 && std::fwrite(piece.data(), 1, piece.size(), stream) != piece.size()) error = errno;
+        });
+        if (std::fflush(stream) != 0 && error == 0) error = errno;
+        if (std::fclose(stream) != 0 && error == 0) error = errno;
+        return error == 0 || ChartNotWritten(error);
+    }
+
+    bool ChartNotWritten(int error) {
         Write(stderr, "yotsubane-forecast: " + backtest::ShownTail(*options_.chart) + ": " +
-                          Say(Msg("cannot be written: {1}", messages::SystemError(file.error()))) + "\n");
+                          Say(Msg("cannot be written: {1}", messages::SystemError(error))) + "\n");
         return false;
     }
 
@@ -172,6 +197,10 @@ std::string ChartMistake(const BacktestOptions& options) {
     }
     if (!EndsWithSvg(chart)) {
         return Say(Msg("--chart {1}: the picture's file name must end in .svg, or be - for standard output", shown));
+    }
+    if (KindOf(chart) == FileKind::kOther) {
+        return Say(Msg("--chart {1}: that is a folder or another kind of file, which the picture cannot replace",
+                       shown));
     }
     if (const int error = CannotMakeFileAt(chart); error != 0) {
         return Say(Msg("--chart {1}: the picture cannot be made there: {2}", shown, messages::SystemError(error)));

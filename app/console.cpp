@@ -31,6 +31,11 @@ std::vector<std::string> Utf8Arguments(int, char**) {
 
 void PrepareStandardStreams() {}
 
+bool StandardInputWasClosed() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    return input == nullptr || input == INVALID_HANDLE_VALUE;
+}
+
 bool Write(std::FILE* stream, std::string_view text) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
@@ -55,9 +60,16 @@ std::FILE* BinaryStdin() {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
+namespace {
+bool g_standard_input_closed = false;
+}  // namespace
+
+bool StandardInputWasClosed() { return g_standard_input_closed; }
+
 void PrepareStandardStreams() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            if (fd == STDIN_FILENO) g_standard_input_closed = true;
             const int held = open("/dev/null", O_RDONLY);
             if (held >= 0 && held != fd) close(held);  // not the lowest free one: leave it
         }

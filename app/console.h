@@ -33,6 +33,10 @@ bool FlushStandardOutput();
 // when the system gave none).
 void ReportStandardOutputFailure(int error);
 
+// Whether the program was started with standard input closed (<&-), which
+// is then no empty file but a fault of its own.
+bool StandardInputWasClosed();
+
 // Standard input as the bytes that were sent: Windows would otherwise turn
 // CRLF into LF and end the input at the first Ctrl-Z.
 std::FILE* BinaryStdin();

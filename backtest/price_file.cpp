@@ -9,6 +9,8 @@
 #include <span>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "backtest/cells.h"
 #include "backtest/counting.h"
 #include "backtest/dates.h"
@@ -440,7 +442,34 @@ std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, Pric
     return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, keep}, keep, feed, [] {});
 }
 
+namespace {
+
+// A regular file's size and time of change: a file cut or written to while
+// it is read would give a report of a file that never was. None for pipes,
+// devices and the like, which change as they are read.
+struct Snapshot {
+    long long size;
+    long long seconds;
+    long long nanoseconds;
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::optional<Snapshot> SnapshotOf(std::FILE* file) {
+#ifdef _WIN32
+    struct _stat64 status {};
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFREG) == 0) return std::nullopt;
+    return Snapshot{status.st_size, status.st_mtime, 0};
+#else
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return Snapshot{status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+#endif
+}
+
+}  // namespace
+
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
+    const std::optional<Snapshot> before = SnapshotOf(file);
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
     const PriceFileReader::Keep first_keep =
@@ -458,7 +487,9 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
     const auto rewind = [file] {
         if (std::fseek(file, 0, SEEK_SET) != 0) throw PipeCannotBeReadAgain();
     };
-    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep}, keep, feed, rewind);
+    std::vector<Stock> stocks = ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep}, keep, feed, rewind);
+    if (before && SnapshotOf(file) != before) throw ChangedWhileRead();
+    return stocks;
 }
 
 }  // namespace backtest

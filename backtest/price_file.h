@@ -152,7 +152,9 @@ std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 <
                                  PriceFileReader::Keep keep = PriceFileReader::Keep::kDays);
 
 // A file as it is read, never held whole; read again from its start when the
-// reader asks. Standard input from a pipe cannot be read again: there the
+// reader asks. A regular file whose size or time of change is not the same
+// at the end of the reading as at its start is a PriceFileError: it was cut
+// or written to meanwhile, and its last row may be cut short. Standard input from a pipe cannot be read again: there the
 // days are always kept, and a file that turns out to be Shift_JIS late is a
 // PriceFileError that says so.
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays);

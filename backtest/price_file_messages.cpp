@@ -85,6 +85,10 @@ PriceFileError PipeCannotBeReadAgain() {
                                  "cannot be read again: give the file by its name"));
 }
 
+PriceFileError ChangedWhileRead() {
+    return PriceFileError(0, Msg("the file changed while it was read: read it again once it is whole"));
+}
+
 PriceFileError TooFewDays(std::size_t days) {
     return PriceFileError(0, messages::Msg("{1} trading days; a backtest needs at least 4", std::to_string(days)));
 }

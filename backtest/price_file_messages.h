@@ -31,6 +31,7 @@ PriceFileError TooLarge(std::size_t line, CellColumn column, std::string_view ce
 PriceFileError TooManyLines(std::size_t line);
 PriceFileError CannotRead(int error_number);
 PriceFileError PipeCannotBeReadAgain();
+PriceFileError ChangedWhileRead();
 // A stock with fewer days than the four a backtest needs.
 PriceFileError TooFewDays(std::size_t days);
 

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 
 #ifdef _WIN32
@@ -32,6 +34,8 @@ int OpenNew(const std::wstring& name) {
 }
 bool Synced(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 void TakePermissions(int, const std::wstring&) {}
+int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+void RemoveOnSignal(const std::wstring&) {}
 std::wstring LinkTarget(const std::wstring& name) { return name; }
 bool Replace(const std::wstring& from, const std::wstring& to) {
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -54,10 +58,47 @@ bool FileIdentity(std::string_view utf8, BY_HANDLE_FILE_INFORMATION& identity) {
 ReplacingFile::Name NativeName(std::string_view utf8) { return std::string(utf8); }
 int OpenNew(const std::string& name) { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 bool Synced(std::FILE* file) { return fsync(fileno(file)) == 0; }
-// A file written over keeps who may read it.
+// A file written over keeps whose it is and who may read it. The owner
+// first: changing it clears the set-user-ID bits that the mode then sets.
 void TakePermissions(int fd, const std::string& name) {
     struct stat old {};
-    if (stat(name.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+    if (stat(name.c_str(), &old) != 0) return;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not the process's to give away, as for an ordinary user: the group
+        // at least, where it may; else the new file stays the process's.
+        if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) errno = 0;
+    }
+    fchmod(fd, old.st_mode & 07777);
+}
+int ProcessId() { return static_cast<int>(getpid()); }
+
+// The new file a signal would leave behind, for the handler to remove: a
+// fixed buffer, since only async-signal-safe calls may touch it there.
+char g_unfinished[PATH_MAX + 64];
+volatile std::sig_atomic_t g_has_unfinished = 0;
+
+extern "C" void RemoveUnfinishedAndDie(int signal_number) {
+    if (g_has_unfinished) unlink(g_unfinished);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// From now until it is renamed or removed, `name` goes with a signal.
+void RemoveOnSignal(const std::string& name) {
+    g_has_unfinished = 0;
+    if (name.empty() || name.size() >= sizeof g_unfinished) return;
+    std::memcpy(g_unfinished, name.c_str(), name.size() + 1);
+    g_has_unfinished = 1;
+    static const bool installed = [] {
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            action.sa_handler = RemoveUnfinishedAndDie;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal_number, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
 }
 std::string LinkTarget(const std::string& name) {
     struct stat link {};
@@ -100,6 +141,36 @@ bool SameFile(std::string_view a, std::string_view b) {
     return first && first == IdOf(b);
 }
 
+FileKind KindOf(std::string_view utf8_name) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(Utf16(utf8_name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::kNone;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::kOther : FileKind::kRegular;
+#else
+    struct stat status {};
+    if (stat(std::string(utf8_name).c_str(), &status) != 0) {
+        // A link to nothing: writing would make its target, a new name.
+        return FileKind::kNone;
+    }
+    if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) return FileKind::kStream;
+    return FileKind::kOther;
+#endif
+}
+
+std::FILE* OpenStreamForWriting(std::string_view utf8_name) {
+#ifdef _WIN32
+    return _wfopen(Utf16(utf8_name).c_str(), L"wb");
+#else
+    // No O_CREAT and no O_TRUNC: a stream is written into, never made anew.
+    const int fd = open(std::string(utf8_name).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+    return file;
+#endif
+}
+
 int CannotMakeFileAt(std::string_view utf8_name) {
     const std::string name(utf8_name);
     const std::size_t slash = name.find_last_of(kSeparators);
@@ -131,12 +202,18 @@ bool IsStandardInput(std::string_view name) {
 
 ReplacingFile::ReplacingFile(std::string_view utf8_name) : name_(LinkTarget(NativeName(utf8_name))) {
     // A name of its own beside the file, on the same file system, so that
-    // the rename is atomic.
+    // the rename is atomic; the process and a random number make it one that
+    // no earlier run left behind.
     errno = 0;
+    std::random_device random;
     for (unsigned attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
-        Name candidate = name_ + NativeName(".tmp" + std::to_string(attempt));
+        Name candidate = name_ + NativeName(".tmp" + std::to_string(ProcessId()) + "-" + std::to_string(random()));
+        // Named for the signal handler before it is made, so that no moment
+        // is left in which a signal would leave it.
+        RemoveOnSignal(candidate);
         const int fd = OpenNew(candidate);
         if (fd < 0) {
+            RemoveOnSignal(Name());
             if (errno == EEXIST) continue;
             break;
         }
@@ -152,6 +229,7 @@ ReplacingFile::ReplacingFile(std::string_view utf8_name) : name_(LinkTarget(Nati
 ReplacingFile::~ReplacingFile() {
     if (file_ != nullptr) std::fclose(file_);
     if (!temporary_.empty()) Remove(temporary_);
+    RemoveOnSignal(Name());
 }
 
 bool ReplacingFile::Fail(int error_number) {
@@ -181,6 +259,7 @@ bool ReplacingFile::Commit() {
         return Fail(errno);
 #endif
     }
+    RemoveOnSignal(Name());
     temporary_.clear();
     return true;
 }

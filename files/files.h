@@ -35,14 +35,28 @@ bool SameFile(std::string_view a, std::string_view b);
 // writing itself.
 int CannotMakeFileAt(std::string_view utf8_name);
 
+// What a name is, following links: nothing yet, a regular file, a stream
+// (a FIFO or a character device, written into as it is), or anything else
+// (a folder, a socket, a block device), which no picture may replace.
+enum class FileKind { kNone, kRegular, kStream, kOther };
+FileKind KindOf(std::string_view utf8_name);
+
+// A stream opened for writing bytes as they come, or null with errno
+// saying why: a FIFO blocks until something reads it, as a shell's > does.
+std::FILE* OpenStreamForWriting(std::string_view utf8_name);
+
 // Whether standard input is read from the file `name`.
 bool IsStandardInput(std::string_view name);
 
 // A file written whole or not at all: the bytes go to a new file beside it,
-// which takes the file's place (and an existing file's permissions) only
-// once all of it is written and on disk. Until then, and on any failure,
-// an earlier file of that name stays as it was, and the new one is removed.
-// A name that is a symbolic link stays one: its target is replaced.
+// which takes the file's place (and an existing file's owner, group and
+// permissions, as far as the process may set them) only once all of it is
+// written and on disk. Until then, and on any failure, an earlier file of
+// that name stays as it was, and the new one is removed; on Unix it is
+// removed too when SIGINT, SIGTERM or SIGHUP ends the program. The new
+// file's name is its own (the process and a random number), so that files
+// left by a program that was killed never stand in the way. A name that is
+// a symbolic link stays one: its target is replaced.
 class ReplacingFile {
 public:
 #ifdef _WIN32

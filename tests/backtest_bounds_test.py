@@ -138,6 +138,33 @@ with tempfile.TemporaryDirectory() as folder:
                      "a pipe cannot be read again")
         pipe.wait()
 
+# A file cut while it was read gave a report whose last row was cut short,
+# and exit status 0. Cut once the program has read part of it, as /proc
+# shows, it is a fault that names the file.
+with tempfile.TemporaryDirectory() as folder:
+    cut = os.path.join(folder, "cut.csv")
+    with open(cut, "w") as file:
+        file.write("Date,Code,Close,Volume\n" + market_rows(2000, 1000))
+    size = os.path.getsize(cut)
+    process = subprocess.Popen([FORECAST, "--backtest", cut], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    done_at = None
+    while process.poll() is None and done_at is None:
+        try:
+            for fd in os.listdir(f"/proc/{process.pid}/fd"):
+                if os.readlink(f"/proc/{process.pid}/fd/{fd}") != cut:
+                    continue
+                with open(f"/proc/{process.pid}/fdinfo/{fd}") as info:
+                    position = int(info.readline().split()[1])
+                if 0 < position < size // 2:
+                    os.truncate(cut, size // 2)
+                    done_at = position
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    err = process.communicate()[1].decode()
+    check(done_at is not None, "the file was read before it could be cut")
+    check(process.returncode == 3 and err.count("\n") == 1 and "cut.csv: the file changed while it was read" in err,
+          f"a file cut while read: status {process.returncode}, {err!r}")
+
 for failure in failures:
     print("FAIL:", failure)
 if failures:

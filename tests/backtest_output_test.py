@@ -11,10 +11,14 @@ import json
 import os
 import re
 import resource
+import signal
+import socket
 import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from xml.etree import ElementTree
 
 FORECAST = sys.argv[1]
@@ -28,12 +32,15 @@ def check(condition, message):
         failures.append(message)
 
 
-def run(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, limit_bytes=None, close_stdout=False):
+def run(args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, limit_bytes=None, close_stdout=False,
+        close_stdin=False):
     def prepare():
         if limit_bytes is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit_bytes, limit_bytes))
         if close_stdout:
             os.close(1)
+        if close_stdin:
+            os.close(0)
 
     return subprocess.run([FORECAST, *args], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
                           preexec_fn=prepare)
@@ -165,9 +172,90 @@ def check_chart_written_whole_or_not_at_all(folder):
     check(result.returncode == 0 and result.stdout.startswith(b"<svg"), f"--chart -: {result.stdout[:40]!r}")
 
 
+def check_chart_goes_where_it_is_asked(folder):
+    """A FIFO or a device takes the picture as a stream, and stays what it
+    was; anything else that is not a file is refused before anything is
+    read; a file replaced keeps its owner; a run that a signal ends, or files
+    that killed runs left, never leave or block anything."""
+    prices = os.path.join(folder, "prices.csv")
+    write_prices(prices)
+    # A FIFO became a regular file, and its reader got nothing.
+    fifo = os.path.join(folder, "pipe.svg")
+    os.mkfifo(fifo)
+    received = []
+    reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()))
+    reader.start()
+    result = run(["--backtest", "--chart", fifo, prices])
+    reader.join(timeout=30)
+    check(result.returncode == 0, f"a chart into a FIFO: {result.stderr!r}")
+    check(stat.S_ISFIFO(os.stat(fifo).st_mode), "the FIFO was replaced")
+    check(received and received[0].startswith(b"<svg"), f"the FIFO's reader got {received[:1]!r}")
+    # A link to a device was replaced by a regular file: as root, with a link
+    # to /dev/null, that would have replaced /dev/null. A node of the tests'
+    # own stands in for it.
+    if os.geteuid() == 0:
+        device = os.path.join(folder, "null")
+        os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        link = os.path.join(folder, "device.svg")
+        os.symlink(device, link)
+        result = run(["--backtest", "--chart", link, prices])
+        check(result.returncode == 0, f"a chart into a device: {result.stderr!r}")
+        check(stat.S_ISCHR(os.stat(device).st_mode) and os.path.islink(link), "the device was replaced")
+    # Anything else is refused with status 2 before the files are read.
+    socket_name = os.path.join(folder, "socket.svg")
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(socket_name)
+    for other in (socket_name, folder + "/sub.svg"):
+        if other.endswith("sub.svg"):
+            os.mkdir(other)
+        result = run(["--backtest", "--chart", other, prices])
+        one_line(f"a chart into {os.path.basename(other)}", result, 2, "that is a folder or another kind of file")
+        check(result.stdout == b"", f"a chart into {os.path.basename(other)}: the files were read")
+    listener.close()
+    # Rewritten by root, a user's picture became root's, and unreadable.
+    if os.geteuid() == 0:
+        chart = os.path.join(folder, "theirs.svg")
+        with open(chart, "w") as file:
+            file.write("earlier")
+        os.chown(chart, 65534, 65534)
+        os.chmod(chart, 0o644)
+        result = run(["--backtest", "--chart", chart, prices])
+        status = os.stat(chart)
+        check(result.returncode == 0 and (status.st_uid, status.st_gid) == (65534, 65534)
+              and stat.S_IMODE(status.st_mode) == 0o644,
+              f"a picture rewritten by root: owner {status.st_uid}:{status.st_gid}, mode {status.st_mode:o}")
+    # Leftovers of killed runs made every run fail once there were 100.
+    chart = os.path.join(folder, "again.svg")
+    for leftover in range(100):
+        with open(f"{chart}.tmp{leftover}", "w") as file:
+            file.write("left")
+    result = run(["--backtest", "--chart", chart, prices])
+    check(result.returncode == 0, f"a chart beside 100 leftovers: {result.stderr!r}")
+    # A signal while the picture is written left the new file behind: a
+    # stock of 200,000 days makes a picture that takes a while to write.
+    long = os.path.join(folder, "long.csv")
+    write_prices(long, count=200_000)
+    before = set(os.listdir(folder))
+    for signal_number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        name = signal.Signals(signal_number).name
+        process = subprocess.Popen([FORECAST, "--backtest", "--chart", chart, long], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 120
+        writing = False
+        while not writing and time.monotonic() < deadline and process.poll() is None:
+            writing = bool(set(os.listdir(folder)) - before)
+        process.send_signal(signal_number)
+        process.wait()
+        check(writing, f"{name}: the picture was done before the signal could reach it")
+        left = set(os.listdir(folder)) - before
+        check(not left, f"{name} left {sorted(left)}")
+
+
 def check_every_write_is_checked(folder):
     price = os.path.join(folder, "prices.csv")
     write_prices(price)
+    # A closed standard input (<&-) read as an empty file: "no header line".
+    one_line("--backtest - <&-", run(["--backtest", "-"], close_stdin=True), 3, "standard input: it is closed")
     market = os.path.join(folder, "market.csv")
     write_prices(market, codes=[f"{1000 + i}" for i in range(200)])
     modes = [
@@ -254,7 +342,7 @@ def check_extreme_closes_agree(folder):
 
 with tempfile.TemporaryDirectory() as folder:
     for check_part in (check_chart_never_replaces_what_is_read, check_chart_written_whole_or_not_at_all,
-                       check_every_write_is_checked, check_nothing_forges_a_line, check_pictures_are_xml,
+                       check_chart_goes_where_it_is_asked, check_every_write_is_checked, check_nothing_forges_a_line, check_pictures_are_xml,
                        check_extreme_closes_agree):
         part = os.path.join(folder, check_part.__name__)
         os.mkdir(part)
@@ -264,5 +352,6 @@ for failure in failures:
     print("FAIL:", failure)
 if failures:
     sys.exit(1)
-print("the picture replaces nothing read and is written whole; every failed write is exit status 3 and one line; "
+print("the picture replaces nothing read and is written whole, streams into a FIFO or device, keeps its owner and "
+      "leaves nothing behind; every failed write is exit status 3 and one line; "
       "no name forges a line or spoils the XML; extreme closes agree in text, JSON and picture")

@@ -455,17 +455,18 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
     const std::string good = Utf8(folder / "good.csv");
     std::ofstream(good, std::ios::binary)
         << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n";
-    // A picture that fails only as it is written (its name is a folder's)
-    // is one line in the user's language too.
+    // A picture whose name is a folder's failed only once the report was out:
+    // it is refused before anything is read, in the user's language.
     std::filesystem::create_directories(folder / "x.svg");
     for (const Language language : Languages()) {
         SCOPED_TRACE(Named(language));
         const Outcome outcome = RunForecastCommand({"--backtest", "--chart", Utf8(folder / "x.svg"), good}, language);
-        EXPECT_NE(outcome.err.find(language == Language::kJapanese ? "x.svg: 書けません: " : "x.svg: cannot be written: "),
+        EXPECT_NE(outcome.err.find(language == Language::kJapanese ? "フォルダーか、図で置き換えられない"
+                                                                   : "that is a folder or another kind of file"),
                   std::string::npos)
             << outcome.err;
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
-        EXPECT_EQ(outcome.status, 3);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.status, 2);
     }
     std::filesystem::remove_all(folder);
 }
