@@ -66,7 +66,7 @@ public:
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
                                                                                std::fclose);
         try {
-            std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping());
+            std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping(file));
             if (joined_) {
                 joined_->Add(file, std::move(stocks));
                 return;
@@ -102,11 +102,37 @@ public:
     }
 
 private:
-    // Only the picture of a single stock needs its days.
-    backtest::PriceFileReader::Keep Keeping() const {
+    // Only the picture of a single stock needs its days, and it is known to
+    // be single only at the end: a file's days are read again then, so that
+    // a market drawn as dots costs what its report costs. Standard input
+    // cannot be read again, and keeps them.
+    backtest::PriceFileReader::Keep Keeping(const std::string& file) const {
         using Keep = backtest::PriceFileReader::Keep;
         if (joined_) return Keep::kDaysToJoin;
-        return options_.chart ? Keep::kDays : Keep::kReportsOnly;
+        return options_.chart && file == "-" ? Keep::kDays : Keep::kReportsOnly;
+    }
+
+    // The days of the one stock drawn, read again from its file.
+    bool ReadDaysAgain() {
+        const NamedReport& drawn = chart_reports_.front();
+        std::FILE* stream = OpenForReading(drawn.file);
+        if (stream == nullptr) {
+            Fault({drawn.file, std::nullopt, 0, backtest::CannotBeRead(errno)});
+            return false;
+        }
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
+        try {
+            for (backtest::Stock& stock : backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays)) {
+                if (stock.code == drawn.code && !stock.fault) first_days_ = std::move(stock.days);
+            }
+        } catch (const backtest::PriceFileError& error) {
+            Fault({drawn.file, std::nullopt, error.line(), error.message()});
+            return false;
+        } catch (const std::bad_alloc&) {
+            Fault({drawn.file, std::nullopt, 0, Msg("out of memory")});
+            return false;
+        }
+        return true;
     }
 
     void Add(const std::string& file, backtest::Stock& stock) {
@@ -133,6 +159,9 @@ private:
     }
 
     bool WriteChart() {
+        if (chart_reports_.size() == 1 && first_days_.empty() && chart_reports_.front().file != "-" && !ReadDaysAgain()) {
+            return false;
+        }
         const auto draw = [&](const backtest::ChartOut& out) {
             if (chart_reports_.size() == 1) {
                 backtest::StockChart(chart_reports_.front(), first_days_, out);

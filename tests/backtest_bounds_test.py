@@ -110,6 +110,17 @@ with tempfile.TemporaryDirectory() as folder:
             check(status == 0, f"{name} {mode}: exit status {status}: {err.strip()}")
             check(peak <= 128 << 20, f"{name} {mode}: peak RSS {peak >> 20} MiB")
 
+    # --chart over a market kept every day of every stock (968 MB for a 1 GB
+    # market file), though its picture draws only each stock's hit ratio.
+    wide = os.path.join(folder, "wide.csv")
+    with open(wide, "w") as file:
+        file.write("Date,Code,Close,Volume\n" + market_rows(2000, 3000))
+    for mode in [[], ["--chart", os.path.join(folder, "wide.svg")]]:
+        status, _, err, _, peak = run(["--backtest", *mode, wide], keep_output=False)
+        check(status == 0, f"6 million days of 2000 codes {mode}: exit status {status}: {err.strip()}")
+        check(peak <= 128 << 20, f"6 million days of 2000 codes {mode}: peak RSS {peak >> 20} MiB")
+    os.remove(wide)
+
     # --json used to abort (SIGABRT) when memory ran out.
     market = os.path.join(folder, "market.csv")
     with open(market, "w") as file:
