@@ -25,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include <expat.h>
 #include <nlohmann/json.hpp>
 
 #include "backtest/chart.h"
@@ -36,12 +35,13 @@
 #include "backtest/report_text.h"
 #include "backtest/report_writer.h"
 #include "forecast/forecast.h"
+#include "fuzz/properties.h"
 
 namespace {
 
-void Require(bool property) {
-    if (!property) std::abort();
-}
+using fuzz_properties::CheckReportLines;
+using fuzz_properties::Require;
+using fuzz_properties::WellFormedXml;
 
 bool IsPlainNumber(std::string_view text) {
     return text.find_first_not_of("0123456789.-+e") == std::string_view::npos;
@@ -157,30 +157,6 @@ PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk,
         outcome.fault = error.what();
     }
     return outcome;
-}
-
-bool WellFormedXml(const std::string& document) {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    const bool parsed = XML_Parse(parser, document.data(), static_cast<int>(document.size()), 1) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    return parsed;
-}
-
-// Every line of a text report begins with one of its labels, and a ファイル
-// line has a file, a code and a name at the most, whatever they hold.
-void CheckReportLines(const std::string& text) {
-    static constexpr std::string_view kLabels[] = {"判定\t", "明日は", "期間\t", "的中\t", "的中の幅\t", "常に上げ\t",
-                                                   "前日と同じ向き\t", "偶然\t", "値動き\t", "最新の予想\t",
-                                                   "ファイル\t", "合計\n", "偶然5%未満\t", "見立て\t"};
-    Require(text.empty() || text.back() == '\n');
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        const std::string_view line(text.data() + at, end + 1 - at);
-        at = end + 1;
-        Require(std::any_of(std::begin(kLabels), std::end(kLabels), [&](auto label) { return line.starts_with(label); }));
-        Require(line.find('\x1b') == std::string_view::npos && line.find('\r') == std::string_view::npos);
-        if (line.starts_with("ファイル\t")) Require(std::count(line.begin(), line.end(), '\t') <= 3);
-    }
 }
 
 // The reports of the stocks that read, under a file name of any bytes.
