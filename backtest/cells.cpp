@@ -45,8 +45,8 @@ bool Take(std::string_view& text, std::string_view what) {
 
 // The power of ten a multiplier stands for, taken off the front of `rest`.
 int TakeMultiplier(std::string_view& rest) {
-    static constexpr std::pair<std::string_view, int> kMultipliers[] = {
-        {"千", 3}, {"万", 4}, {"億", 8}, {"K", 3}, {"k", 3}, {"M", 6}, {"B", 9}};
+    // 千, 万 and 億 are the number reader's own, as in the window's entries.
+    static constexpr std::pair<std::string_view, int> kMultipliers[] = {{"K", 3}, {"k", 3}, {"M", 6}, {"B", 9}};
     for (const auto& [name, power] : kMultipliers) {
         if (Take(rest, name)) return power;
     }

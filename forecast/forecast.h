@@ -35,7 +35,10 @@ inline constexpr std::string_view kTooLargeMessage =
 // forms an input method types (０-９ ． ＋ － ｅ Ｅ ，) and the minus sign U+2212
 // read like their ASCII twins. In the integer part a comma followed by exactly
 // three digits (and no fourth) groups thousands and is skipped: "1,200" reads
-// 1200, while "1,23" and "1,2345" read 1.
+// 1200, while "1,23" and "1,2345" read 1. A number may end in 千, 万 or 億,
+// blanks before it allowed, as Japanese quote pages write large figures:
+// "1,134万" reads 11340000 and "1.2億" 120000000, rounded once from the exact
+// decimal.
 //
 // Text that does not begin with a number (the empty text, "abc", ".", "-",
 // "0x1A", "inf", "nan") reads as 0, and so does a magnitude too small for a

@@ -81,6 +81,7 @@ struct Scanned {
     std::int64_t int_digits = 0;         // significant digits before the point
     std::int64_t fraction_zeros = 0;     // zeros right after the point
     std::int64_t exponent = 0;           // saturated far beyond the double range
+    int multiplier = 0;                  // the power of ten of 千, 万 or 億 after the number
     std::size_t end = 0;                 // bytes read, blanks included; 0 without digits
 };
 
@@ -98,6 +99,7 @@ public:
         ScanFraction();
         if (out_.has_digits) {
             ScanExponent();
+            ScanMultiplier();
             out_.end = pos_;
         }
         return std::move(out_);
@@ -189,10 +191,32 @@ private:
         pos_ = pos;
     }
 
+    // Japanese quote pages write large figures with a unit of their own:
+    // "1,134万" is 11,340,000 and "1.2億" 120,000,000.
+    void ScanMultiplier() {
+        static constexpr std::pair<std::string_view, int> kMultipliers[] = {{"千", 3}, {"万", 4}, {"億", 8}};
+        const std::size_t pos = pos_ + SkipBlanks(text_.substr(pos_));
+        for (const auto& [name, power] : kMultipliers) {
+            if (!StartsWith(text_, pos, name)) continue;
+            out_.multiplier = power;
+            pos_ = pos + name.size();
+            return;
+        }
+    }
+
     std::string_view text_;
     std::size_t pos_;
     Scanned out_;
 };
+
+// The digits with a multiplier's power added to their exponent, so that the
+// product is rounded once, from the exact decimal: "1.1千" is exactly 1100.
+void ApplyMultiplier(Scanned& number) {
+    if (number.multiplier == 0) return;
+    const std::size_t e = number.ascii.find('e');
+    number.exponent += number.multiplier;
+    number.ascii = number.ascii.substr(0, e) + 'e' + std::to_string(number.exponent);
+}
 
 // std::from_chars reports both overflow and underflow as out of range; the
 // decimal magnitude of the digits tells which of the two it was.
@@ -220,6 +244,9 @@ std::optional<NumberPrefix> ReadPlainNumber(std::string_view text) {
                         static_cast<unsigned char>(*end) >= 0x80)) {
         return std::nullopt;
     }
+    // Blanks, then perhaps 万: the scanner takes it from here.
+    const std::size_t blanks = SkipBlanks(std::string_view(end, static_cast<std::size_t>(last - end)));
+    if (blanks > 0 && end + blanks != last && static_cast<unsigned char>(end[blanks]) >= 0x80) return std::nullopt;
     // + 0.0 turns -0 into 0
     return NumberPrefix{value + 0.0, static_cast<std::size_t>(end - text.data())};
 }
@@ -228,8 +255,9 @@ std::optional<NumberPrefix> ReadPlainNumber(std::string_view text) {
 
 NumberPrefix ReadNumberPrefix(std::string_view text) {
     if (const std::optional<NumberPrefix> plain = ReadPlainNumber(text)) return *plain;
-    const Scanned number = Scanner(text).Scan();
+    Scanned number = Scanner(text).Scan();
     if (!number.has_digits) return {0.0, 0};
+    ApplyMultiplier(number);
     double value = 0.0;
     const char* first = number.ascii.data();
     const auto [end, error] = std::from_chars(first, first + number.ascii.size(), value);

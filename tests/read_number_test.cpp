@@ -97,6 +97,18 @@ TEST(ReadNumber, ReadsTheNumberAtTheStart) {
         {"1.5,000", 1.5},
         {"1,2３4", 1234},
         {"1e3,000", 1000},
+        // As Japanese quote pages write large figures; "1,134万" read 1134.
+        {"1,134万", 11340000},
+        {"1.2億", 120000000},
+        {"１，１３４万", 11340000},
+        {"３千", 3000},
+        {"1.2 億円", 120000000},
+        {"-5万", -50000},
+        {"1.1千", 1100},
+        {"2e-4万", 2},
+        {"0.1億", 10000000},
+        {"万", 0},
+        {"5百", 5},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -118,7 +130,7 @@ TEST(ReadNumber, NegativeZeroReadsAsZero) {
 
 TEST(ReadNumber, MagnitudeTooLargeForADoubleIsNotAValue) {
     const std::string cases[] = {
-        "1e400", "-1e400", "1.8e308", "0.0001e400", "1e99999999999999999999", std::string(400, '9'),
+        "1e400", "-1e400", "1.8e308", "0.0001e400", "1e99999999999999999999", std::string(400, '9'), "1e305億",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -232,6 +244,7 @@ TEST(ReadNumberPrefix, EndsWhereTheNumberEnds) {
         {"1,23", 1},      {"5.", 2},         {"1e", 1},          {"1e5", 3},
         {"1.2M", 3},      {"¥1,200", 7},     {"－５", 6},        {"１２３", 9},
         {"\u30001", 4},   {"1e400", 5},      {"1e-400", 6},      {"-0", 2},
+        {"3万円", 4},      {"3 万", 5},        {"3億5千", 4},
     };
     for (const auto& [text, end] : cases) {
         SCOPED_TRACE(text);
