@@ -50,8 +50,8 @@ struct ColumnNames {
     std::span<const std::string_view> names;
 };
 inline constexpr std::string_view kDateNames[] = {"Date", "日付", "日付け", "年月日"};
-inline constexpr std::string_view kCloseNames[] = {"Close", "終値"};
-inline constexpr std::string_view kVolumeNames[] = {"Volume", "出来高"};
+inline constexpr std::string_view kCloseNames[] = {"Close", "終値", "Price"};
+inline constexpr std::string_view kVolumeNames[] = {"Volume", "出来高", "売買高", "Vol."};
 inline constexpr std::string_view kCodeNames[] = {"Code", "Symbol", "Ticker", "コード", "銘柄コード"};
 inline constexpr std::string_view kNameNames[] = {"Name", "銘柄名", "銘柄", "名称"};
 inline constexpr ColumnNames kColumnNames[] = {

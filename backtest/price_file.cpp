@@ -79,6 +79,7 @@ struct PriceFileReader::State {
     FieldSplitter splitter;
     std::optional<Columns> columns;
     std::size_t header_line = 0;
+    std::string header_text;  // repeated on every page of a table pasted page by page
     std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
     // A stock as it is read. With kReportsOnly, its backtest as its days
     // come, unless its rows leave date order: then it keeps its days. Both
@@ -262,6 +263,7 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
         }
         columns = HeaderColumns(*text, splitter);
         header_line = record_line;
+        if (columns) header_text.assign(Trimmed(*text));
         return;
     }
     try {
@@ -307,7 +309,7 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
 // Lines under the last row that are short or notes are a footer, and are
 // dropped; among the rows, the first of them is a fault.
 void PriceFileReader::State::Row(std::string_view text) {
-    if (Trimmed(text).empty()) return;
+    if (Trimmed(text).empty() || Trimmed(text) == header_text) return;
     const std::size_t needed = columns->needed();
     const std::size_t most = std::max(needed, static_cast<std::size_t>(std::max(columns->name, 0))) + 1;
     const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, most);
@@ -337,7 +339,8 @@ void PriceFileReader::State::Row(std::string_view text) {
     if (IsNoTrade(close)) return;
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
     const double close_value = CellValue(close, CellColumn::kClose, record_line);
-    const double volume_value = CellValue(volume, CellColumn::kVolume, record_line);
+    // Quote sites write "-" for a day whose volume they do not have.
+    const double volume_value = WithoutBlanks(volume) == "-" ? 0.0 : CellValue(volume, CellColumn::kVolume, record_line);
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw TooManyLines(record_line);
     }

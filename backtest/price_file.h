@@ -98,7 +98,9 @@ PriceFileError TooFewDays(std::size_t days);
 // first value is a date. Dates are read as ReadDate (dates.h) reads them,
 // a weekday in brackets after them allowed ("2024/12/30(月)"); rows may come
 // in any order. A row whose close marks no trade (empty, "-", "--", "―",
-// "null", "N/A", "#N/A") is dropped. Close and volume cells must each be
+// "null", "N/A", "#N/A") is dropped, and a volume of "-" reads as 0. A line
+// that repeats the header, as a table pasted page by page does, is skipped.
+// Close and volume cells must each be
 // wholly one number as ReadCellNumber (cells.h) reads it: ReadNumber's
 // number, then at the most a multiplier (千, 万, 億, K, M, B) and a unit
 // (円, 株), blanks around each. Short lines and notes (※, #, 注) after the

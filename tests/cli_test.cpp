@@ -435,8 +435,8 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
          "twice.csv:4: code 7203: the date of line 3 comes again",
          "twice.csv:4: コード 7203: 3行目の日付がもう一度出てきます"},
         {"header.csv", "Date,Price\n2024-01-04,1\n",
-         "header.csv: no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)",
-         "header.csv: 終値の列（Close、終値）と出来高の列（Volume、出来高）を示す見出し行がありません"},
+         "header.csv: no header line names a close column (Close, 終値, Price) and a volume column (Volume, 出来高, 売買高, Vol.)",
+         "header.csv: 終値の列（Close、終値、Price）と出来高の列（Volume、出来高、売買高、Vol.）を示す見出し行がありません"},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_fault_test";
     std::filesystem::create_directories(folder);

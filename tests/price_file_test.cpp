@@ -91,6 +91,32 @@ TEST(ReadPriceFile, EveryNamedEncoding) {
     EXPECT_EQ(tried, std::set<std::string_view>(std::begin(backtest::kTextEncodings), std::end(backtest::kTextEncodings)));
 }
 
+// Exports that were refused though users have them: an investing site's in
+// English (Price, Vol. with K and M, "-" for no volume, newest first), a
+// broker's 売買高(株), and a table pasted page by page, its header again on
+// every page.
+TEST(ReadPriceFile, ExportsAsUsersHaveThem) {
+    struct ExportCase {
+        const char* name;
+        std::string file;
+    };
+    const ExportCase cases[] = {
+        {"investing", "\"Date\",\"Price\",\"Open\",\"High\",\"Low\",\"Vol.\",\"Change %\"\n"
+                      "\"Mar 06, 2024\",\"99.0\",\"99\",\"99\",\"99\",\"1.20K\",\"0%\"\n"
+                      "\"Mar 05, 2024\",\"99.0\",\"99\",\"99\",\"99\",\"-\",\"-1.9%\"\n"
+                      "\"Mar 04, 2024\",\"101.0\",\"99\",\"99\",\"99\",\"0.0011M\",\"1%\"\n"
+                      "\"Mar 01, 2024\",\"100.0\",\"99\",\"99\",\"99\",\"1.00K\",\"0%\"\n"},
+        {"売買高(株)", "日付,終値,売買高(株)\n2024/3/1,100,1000\n2024/3/4,101,1100\n2024/3/5,99,-\n2024/3/6,99,1200\n"},
+        {"pages", "日付,終値,出来高\n2024/3/1,100,1000\n2024/3/4,101,1100\n日付,終値,出来高\n"
+                  "2024/3/5,99,0\n 日付,終値,出来高 \n2024/3/6,99,1200\n"},
+    };
+    for (const ExportCase& file : cases) {
+        SCOPED_TRACE(file.name);
+        ExpectDays(Read(file.file), {{20240301, 100, 1000}, {20240304, 101, 1100}, {20240305, 99, 0},
+                                     {20240306, 99, 1200}});
+    }
+}
+
 // RFC 4180's own examples: quoted fields with separators, doubled quotes and
 // line breaks inside, CRLF line ends, a last line without one.
 TEST(ReadPriceFile, QuotedFieldsAsRfc4180HasThem) {
@@ -143,7 +169,7 @@ TEST(ReadPriceFile, EveryFaultNamesItsLine) {
     };
     const FaultCase cases[] = {
         {"Date,Open,Close\n2024-01-04,1,1\n", 0,
-         "no header line names a close column (Close, 終値) and a volume column (Volume, 出来高)"},
+         "no header line names a close column (Close, 終値, Price) and a volume column (Volume, 出来高, 売買高, Vol.)"},
         {"x,Close,Volume\nabc,1,1\n", 1,
          "no date column (Date, 日付, 日付け, 年月日), and the first column does not hold dates"},
         {head + good + "2024-02-30,5,5\n", 6, "the date \"2024-02-30\" cannot be read"},
@@ -225,7 +251,7 @@ TEST(ReadPriceFile, HostileInputIsBoundedAndShownInOneShortLine) {
         {std::string(3 * backtest::kMaxLineBytes, '\0'), "1: the line is too long (over 1 MiB)"},
         {std::string(3 * backtest::kMaxLineBytes / 2, ','), "1: the line is too long (over 1 MiB)"},
         {titles + head + good,
-         "0: no header line in the first 100 names a close column (Close, 終値) and a volume column (Volume, 出来高)"},
+         "0: no header line in the first 100 names a close column (Close, 終値, Price) and a volume column (Volume, 出来高, 売買高, Vol.)"},
         {head + good + "2024-01-11,\"1\n\t\x01\x7f\xc2\x85\",5\n",
          "6: the close \"1\\n\\t\\x01\\x7f\\u0085\" is not a number alone"},
         {head + good + "2024-01-11,5," + std::string(60, '9') + "x\n",
