@@ -197,7 +197,7 @@ private:
     }
 
     bool ChartNotWritten(int error) {
-        Write(stderr, "yotsubane-forecast: " + backtest::ShownTail(*options_.chart) + ": " +
+        Write(stderr, "yotsubane-forecast: " + backtest::ShownPath(*options_.chart) + ": " +
                           Say(Msg("cannot be written: {1}", messages::SystemError(error))) + "\n");
         return false;
     }
@@ -220,7 +220,7 @@ bool EndsWithSvg(std::string_view name) {
 // Why the picture may not go where asked; empty when it may.
 std::string ChartMistake(const BacktestOptions& options) {
     const std::string& chart = *options.chart;
-    const std::string shown = backtest::ShownTail(chart);
+    const std::string shown = backtest::ShownPath(chart);
     if (chart == "-") {
         return options.json ? Say(Msg("--chart - and --json would both write to standard output")) : "";
     }
@@ -254,8 +254,8 @@ std::vector<std::string> EachFileOnce(const std::vector<std::string>& files) {
             const auto [first, added] = first_names.emplace(*id, file);
             if (!added) {
                 Write(stderr, "yotsubane-forecast: " +
-                                  Say(Msg("{1}: the same file as {2}, read once", backtest::ShownTail(file),
-                                          backtest::ShownTail(first->second))) +
+                                  Say(Msg("{1}: the same file as {2}, read once", backtest::ShownPath(file),
+                                          backtest::ShownPath(first->second))) +
                                   "\n");
                 continue;
             }

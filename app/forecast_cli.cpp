@@ -2,6 +2,7 @@
 // backtests it on a price file.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -62,7 +63,12 @@ std::string ForecastMistake(const std::vector<std::string_view>& args, std::size
     const bool ended = first > 0 && args[first - 1] == "--";
     if (!ended && first < args.size() && IsOption(args[first])) {
         const std::string option(args[first]);
-        if (option == "--backtest") return Say(Msg("--backtest must come first"));
+        if (option == "--backtest") {
+            // Moving --backtest first would only bring the next mistake.
+            const bool explained = std::find(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(first),
+                                             "--explain") != args.begin() + static_cast<std::ptrdiff_t>(first);
+            return Say(explained ? Msg("--explain does not go with --backtest") : Msg("--backtest must come first"));
+        }
         if (option == "--json" || option == "--chart") return Say(Msg("{1} works only after --backtest", option));
         if (option == "--help" || option == "-h" || option == "--version") return Say(Msg("{1} goes alone", option));
         return Say(Msg("unknown option {1}", backtest::Shown(option)));

@@ -5,7 +5,7 @@
 namespace backtest {
 
 std::string FaultText(const NamedFault& fault, messages::Language language) {
-    std::string line = fault.file == "-" ? messages::Say(language, messages::Msg("standard input")) : ShownTail(fault.file);
+    std::string line = fault.file == "-" ? messages::Say(language, messages::Msg("standard input")) : ShownPath(fault.file);
     if (fault.line > 0) line.append(":").append(std::to_string(fault.line));
     line += ": ";
     if (fault.code) line.append(messages::Say(language, messages::Msg("code {1}", Shown(*fault.code)))).append(": ");

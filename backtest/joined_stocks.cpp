@@ -53,7 +53,7 @@ NamedFault JoinedStocks::DateTwice(const Entry& entry, std::uint32_t first_file,
                 messages::Msg("the date of line {1} comes again", std::to_string(first_line))};
     }
     return {files_[again_file], entry.stock.code, again_line,
-            messages::Msg("the date of {1}:{2} comes again", ShownTail(files_[first_file]), std::to_string(first_line))};
+            messages::Msg("the date of {1}:{2} comes again", ShownPath(files_[first_file]), std::to_string(first_line))};
 }
 
 // Pieces that overlap in time: sorted by date, each day with its file, so

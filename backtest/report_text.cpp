@@ -36,7 +36,7 @@ std::string MeanMoveText(double sum, int days) {
 }
 
 std::string ReportLines(const NamedReport& named) {
-    std::string out = "ファイル\t" + ShownTail(named.file);
+    std::string out = "ファイル\t" + ShownPath(named.file);
     if (named.code || !named.name.empty()) out += '\t' + (named.code ? Shown(*named.code) : std::string());
     if (!named.name.empty()) out += '\t' + Shown(named.name);
     return out + '\n' + FormatReport(named.report);

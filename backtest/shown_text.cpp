@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <vector>
 
 #include "backtest/text_encoding.h"
@@ -76,16 +75,25 @@ std::string Shown(std::string_view text, std::size_t most) {
     return out;
 }
 
-std::string ShownTail(std::string_view text, std::size_t most) {
-    // Where the last `most` characters start, found as ShownCharacters
-    // steps through the text.
-    std::deque<std::size_t> starts;
+std::string ShownPath(std::string_view text, std::size_t most) {
+    // Where each character starts, as Shown steps through the text.
+    std::vector<std::size_t> starts;
     for (std::size_t at = 0; at < text.size(); at += std::max<std::size_t>(Utf8CharacterLength(text, at), 1)) {
         starts.push_back(at);
-        if (starts.size() > most) starts.pop_front();
     }
-    if (starts.empty() || starts.front() == 0) return Shown(text, most);
-    return "…" + Shown(text.substr(starts.front()), most);
+    if (starts.size() <= most) return Shown(text, most);
+    // The start: up to the first separator with a name before it, "C:\"
+    // or "/home/", and never more than a third of what is shown.
+    std::size_t head = 0;
+    bool named = false;
+    for (std::size_t i = 0; i < starts.size() && head == 0; ++i) {
+        const char c = text[starts[i]];
+        if ((c == '/' || c == '\\') && named) head = i + 1;
+        named = named || (c != '/' && c != '\\');
+    }
+    head = std::min(head, most / 3);
+    const std::size_t tail = most - head - 1;
+    return Shown(text.substr(0, starts[head]), head) + "…" + Shown(text.substr(starts[starts.size() - tail]), tail);
 }
 
 }  // namespace backtest

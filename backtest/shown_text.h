@@ -16,8 +16,10 @@ namespace backtest {
 // characters: the rest is cut and "…" stands for it.
 std::string Shown(std::string_view text, std::size_t most = 40);
 
-// The same, but a longer text keeps its end behind "…": the last part of a
-// file name says the most.
-std::string ShownTail(std::string_view text, std::size_t most = 40);
+// A file's path so, shortened in its middle: a longer one keeps its start
+// (the drive or the first folder: "C:\", "/home/") and its end, the file's
+// name whole where it fits, with "…" between; a name too long for that keeps
+// its end.
+std::string ShownPath(std::string_view text, std::size_t most = 40);
 
 }  // namespace backtest

@@ -208,9 +208,18 @@ TEST(Shown, EveryTextIsOneShortHarmlessLine) {
         SCOPED_TRACE(text.substr(0, 50));
         EXPECT_EQ(backtest::Shown(text), shown);
     }
-    EXPECT_EQ(backtest::ShownTail("/home/山田/Downloads/" + std::string(30, 'p') + "/7203.csv"),
-              "…/" + std::string(30, 'p') + "/7203.csv");
-    EXPECT_EQ(backtest::ShownTail("/tmp/\xff\n.csv"), "/tmp/\\xff\\n.csv");
+    // A shortened path lost its drive and saved nothing ("…:\users\…"): it
+    // keeps its start and its file's name, and leaves out the middle.
+    const std::pair<std::string, std::string> paths[] = {
+        {"/home/山田/Downloads/" + std::string(30, 'p') + "/7203.csv", "/home/…" + std::string(24, 'p') + "/7203.csv"},
+        {"C:\\Users\\yamada\\Documents\\株価データ\\2024年\\トヨタ（7203）.csv",
+         "C:\\…\\Documents\\株価データ\\2024年\\トヨタ（7203）.csv"},
+        {"data/" + std::string(50, 'n') + ".csv", "data/…" + std::string(30, 'n') + ".csv"},
+        {std::string(50, 'n') + ".csv", "…" + std::string(35, 'n') + ".csv"},
+        {"/short/7203.csv", "/short/7203.csv"},
+    };
+    for (const auto& [path, shown] : paths) EXPECT_EQ(backtest::ShownPath(path), shown) << path;
+    EXPECT_EQ(backtest::ShownPath("/tmp/\xff\n.csv"), "/tmp/\\xff\\n.csv");
 }
 
 backtest::NamedReport SomeReport(const std::string& file, std::optional<std::string> code) {

@@ -300,7 +300,11 @@ TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
         {{"--chart", "x.svg", "1", "2", "3", "4", "5", "6"}, "--chart works only after --backtest",
          "--chart は --backtest のあとでだけ使えます"},
         {{"--json", "a.csv"}, "--json works only after --backtest", "--json は --backtest のあとでだけ使えます"},
-        {{"--explain", "--backtest", "a.csv"}, "--backtest must come first", "--backtest は最初に置いてください"},
+        // Moved first as told, --backtest met the next mistake: one message says it.
+        {{"--explain", "--backtest", "a.csv"}, "--explain does not go with --backtest",
+         "--explain は --backtest と一緒には使えません"},
+        {{"--json", "--backtest", "a.csv"}, "--json works only after --backtest",
+         "--json は --backtest のあとでだけ使えます"},
         {{"--backtest", "--explain", "a.csv"}, "--explain does not go with --backtest",
          "--explain は --backtest と一緒には使えません"},
         {{"--backtest"}, "--backtest needs at least one price file", "--backtest には株価ファイルが1つ以上要ります"},
