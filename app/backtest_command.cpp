@@ -58,6 +58,10 @@ public:
             Fault({file, std::nullopt, 0, Msg("it is closed")});
             return;
         }
+        if (file != "-" && IsFolder(file)) {
+            Fault({file, std::nullopt, 0, backtest::IsAFolder()});
+            return;
+        }
         std::FILE* stream = file == "-" ? BinaryStdin() : OpenForReading(file);
         if (stream == nullptr) {
             Fault({file, std::nullopt, 0, backtest::CannotBeRead(errno)});

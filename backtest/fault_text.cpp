@@ -12,6 +12,8 @@ std::string FaultText(const NamedFault& fault, messages::Language language) {
     return line.append(messages::Say(language, fault.what));
 }
 
+messages::Message IsAFolder() { return messages::Msg("this is a folder: give the price files in it (FOLDER/*.csv)"); }
+
 messages::Message CannotBeRead(int error_number) {
     return messages::Msg("cannot be read: {1}", messages::SystemError(error_number));
 }

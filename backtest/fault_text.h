@@ -27,4 +27,7 @@ std::string FaultText(const NamedFault& fault, messages::Language language);
 // Why a file could not be opened, from errno.
 messages::Message CannotBeRead(int error_number);
 
+// A folder given as a price file (Windows says only "Permission denied").
+messages::Message IsAFolder();
+
 }  // namespace backtest

@@ -97,6 +97,15 @@ std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& spl
     return std::nullopt;
 }
 
+bool NamesColumn(std::string_view record, FieldSplitter& splitter, std::span<const std::string_view> names) {
+    for (const char separator : {',', '\t', ';'}) {
+        for (const std::string_view field : splitter.Split(record, separator)) {
+            if (ColumnNameIs(field, names)) return true;
+        }
+    }
+    return false;
+}
+
 std::string_view StockCode(std::string_view code, std::string& buffer) {
     // Most codes are plain letters and digits: nothing to trim or rewrite.
     const auto plain = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };

@@ -77,6 +77,9 @@ struct Columns {
 // first column of each name counts.
 std::optional<Columns> HeaderColumns(std::string_view record, FieldSplitter& splitter);
 
+// Whether a line names a column of `names`, with any of the separators.
+bool NamesColumn(std::string_view record, FieldSplitter& splitter, std::span<const std::string_view> names);
+
 // A code as one stock has it: without the blanks around it, and with
 // full-width letters and digits (U+FF10 to U+FF5A) as their ASCII forms.
 // Rewritten codes live in `buffer`.

@@ -60,6 +60,8 @@ struct PriceFileReader::State {
     // UTF-16 is known by its byte-order mark, in the first two bytes.
     enum class ByteOrder { kUnknown, kNone, kUtf16 } byte_order = ByteOrder::kUnknown;
     std::string start;  // the first bytes, until they tell
+    std::string head;   // the first four bytes, which tell a workbook
+    std::optional<std::size_t> close_only_line;  // a header line that lacks only a volume column
     std::optional<Utf16Decoder> utf16;
     std::string utf16_text;  // a chunk as UTF-8
     Keep keep = Keep::kDays;
@@ -123,6 +125,11 @@ PriceFileReader::~PriceFileReader() = default;
 
 bool PriceFileReader::Feed(std::string_view bytes) {
     State& s = *state_;
+    if (s.head.size() < 4) {
+        s.head.append(bytes.substr(0, 4 - s.head.size()));
+        // An Excel workbook, .xlsx (a zip) or .xls, whatever it is named.
+        if (s.head == "PK\x03\x04" || s.head == "\xD0\xCF\x11\xE0") throw ExcelWorkbook();
+    }
     if (s.byte_order == State::ByteOrder::kUnknown) {
         const std::size_t taken = std::min(bytes.size(), 2 - s.start.size());
         s.start.append(bytes.substr(0, taken));
@@ -190,7 +197,7 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     if (s.utf16 && !s.utf16->whole()) throw HalfACharacter(s.line);
     if (!s.pending.empty() || s.quoted()) s.Record(s.pending, s.quoted());
     if (!s.columns) {
-        throw NoHeader();
+        throw s.close_only_line ? NoVolumeColumn(*s.close_only_line) : NoHeader();
     }
     if (s.again) return std::nullopt;
     if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}});
@@ -259,10 +266,11 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
     if (!text) return;
     if (!columns) {
         if (record_line > kHeaderSearchLines) {
-            throw NoHeaderInFirstLines();
+            throw close_only_line ? NoVolumeColumn(*close_only_line) : NoHeaderInFirstLines();
         }
         columns = HeaderColumns(*text, splitter);
         header_line = record_line;
+        if (!columns && !close_only_line && NamesColumn(*text, splitter, kCloseNames)) close_only_line = record_line;
         if (columns) header_text.assign(Trimmed(*text));
         return;
     }

@@ -85,6 +85,16 @@ PriceFileError PipeCannotBeReadAgain() {
                                  "cannot be read again: give the file by its name"));
 }
 
+PriceFileError ExcelWorkbook() {
+    return PriceFileError(0, Msg("this is an Excel workbook, not a text file: open it in Excel and save it as CSV"));
+}
+
+PriceFileError NoVolumeColumn(std::size_t header_line) {
+    return PriceFileError(header_line, Msg("the header names a close column but no volume column ({1}); the "
+                                           "forecast needs both",
+                                           messages::List(kVolumeNames)));
+}
+
 PriceFileError ChangedWhileRead() {
     return PriceFileError(0, Msg("the file changed while it was read: read it again once it is whole"));
 }

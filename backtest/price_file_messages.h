@@ -32,6 +32,8 @@ PriceFileError TooManyLines(std::size_t line);
 PriceFileError CannotRead(int error_number);
 PriceFileError PipeCannotBeReadAgain();
 PriceFileError ChangedWhileRead();
+PriceFileError ExcelWorkbook();
+PriceFileError NoVolumeColumn(std::size_t header_line);
 // A stock with fewer days than the four a backtest needs.
 PriceFileError TooFewDays(std::size_t days);
 

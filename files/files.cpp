@@ -158,6 +158,16 @@ FileKind KindOf(std::string_view utf8_name) {
 #endif
 }
 
+bool IsFolder(std::string_view utf8_name) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(Utf16(utf8_name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+    struct stat status {};
+    return stat(std::string(utf8_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
 std::FILE* OpenStreamForWriting(std::string_view utf8_name) {
 #ifdef _WIN32
     return _wfopen(Utf16(utf8_name).c_str(), L"wb");

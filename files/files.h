@@ -41,6 +41,9 @@ int CannotMakeFileAt(std::string_view utf8_name);
 enum class FileKind { kNone, kRegular, kStream, kOther };
 FileKind KindOf(std::string_view utf8_name);
 
+// Whether the name is a folder's, following links.
+bool IsFolder(std::string_view utf8_name);
+
 // A stream opened for writing bytes as they come, or null with errno
 // saying why: a FIFO blocks until something reads it, as a shell's > does.
 std::FILE* OpenStreamForWriting(std::string_view utf8_name);

@@ -71,6 +71,7 @@ PriceFileForecast::PriceFileForecast(std::string path, std::vector<backtest::Sto
     : path_(std::move(path)), stocks_(std::move(stocks)) {}
 
 std::variant<PriceFileForecast, std::string> PriceFileForecast::Open(const std::string& path) {
+    if (IsFolder(path)) return Fault(path, std::nullopt, 0, backtest::IsAFolder());
     std::FILE* stream = OpenForReading(path);
     if (stream == nullptr) {
         return Fault(path, std::nullopt, 0, backtest::CannotBeRead(errno));

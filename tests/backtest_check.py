@@ -183,7 +183,7 @@ def check_single(program, path):
         by_stdin = run(program, "--backtest", "-", stdin=file.read())
     check(by_stdin.stdout == by_name.stdout, by_stdin)
     for args, stdin, where in [(["/nonexistent/prices.csv"], None, "/nonexistent/prices.csv: cannot be read"),
-                               (["-"], b"Date,Close\n2024-01-04,1\n", "standard input: no header line"),
+                               (["-"], b"Date,Close\n2024-01-04,1\n", "standard input:1: the header names a close column but no volume"),
                                (["-"], b"Date,Close,Volume\n2024-01-04,1,1\n2024-01-04,1,1\n",
                                 "standard input:3: the date of line 2 comes again")]:
         failed = run(program, "--backtest", *args, stdin=stdin)

@@ -438,12 +438,23 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
         {"twice.csv", "Code,Date,Close,Volume\n7203,2024-01-04,1,1\n7203,2024-01-05,2,2\n7203,2024-01-05,2,2\n",
          "twice.csv:4: code 7203: the date of line 3 comes again",
          "twice.csv:4: コード 7203: 3行目の日付がもう一度出てきます"},
-        {"header.csv", "Date,Price\n2024-01-04,1\n",
+        {"header.csv", "Date,Open\n2024-01-04,1\n",
          "header.csv: no header line names a close column (Close, 終値, Price) and a volume column (Volume, 出来高, 売買高, Vol.)",
          "header.csv: 終値の列（Close、終値、Price）と出来高の列（Volume、出来高、売買高、Vol.）を示す見出し行がありません"},
+        {"novolume.csv", "Date,Price\n2024-01-04,1\n",
+         "novolume.csv:1: the header names a close column but no volume column (Volume, 出来高, 売買高, Vol.); "
+         "the forecast needs both",
+         "novolume.csv:1: 見出しに終値の列はありますが、出来高の列（Volume、出来高、売買高、Vol.）がありません。"
+         "予想には両方が要ります"},
+        // A folder was "Permission denied" on Windows.
+        {"prices", "", "prices: this is a folder: give the price files in it (FOLDER/*.csv)",
+         "prices: フォルダーです。中の株価ファイルを指定してください（フォルダー/*.csv）"},
+        {"book.xlsx", std::string("PK\x03\x04\x14\x00", 6),
+         "book.xlsx: this is an Excel workbook, not a text file: open it in Excel and save it as CSV",
+         "book.xlsx: Excel のブックで、テキストのファイルではありません。Excel で開いて CSV で保存してください"},
     };
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_fault_test";
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder / "prices");
     for (const auto& [file, contents, english, japanese] : cases) {
         if (!contents.empty()) std::ofstream(folder / file, std::ios::binary) << contents;
         for (const Language language : Languages()) {

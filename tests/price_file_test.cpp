@@ -168,8 +168,17 @@ TEST(ReadPriceFile, EveryFaultNamesItsLine) {
         std::string message;
     };
     const FaultCase cases[] = {
-        {"Date,Open,Close\n2024-01-04,1,1\n", 0,
+        {"Date,Open,High\n2024-01-04,1,1\n", 0,
          "no header line names a close column (Close, 終値, Price) and a volume column (Volume, 出来高, 売買高, Vol.)"},
+        // A file without a volume column was told that a close or a volume
+        // was missing; an Excel workbook, that it was neither UTF-8 nor
+        // Shift_JIS. Each is told what to do.
+        {"title\nDate,Open,Close\n2024-01-04,1,1\n", 2,
+         "the header names a close column but no volume column (Volume, 出来高, 売買高, Vol.); the forecast needs both"},
+        {std::string("PK\x03\x04\x14\x00\x06\x00", 8) + "[Content_Types].xml", 0,
+         "this is an Excel workbook, not a text file: open it in Excel and save it as CSV"},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(100, '\0'), 0,
+         "this is an Excel workbook, not a text file: open it in Excel and save it as CSV"},
         {"x,Close,Volume\nabc,1,1\n", 1,
          "no date column (Date, 日付, 日付け, 年月日), and the first column does not hold dates"},
         {head + good + "2024-02-30,5,5\n", 6, "the date \"2024-02-30\" cannot be read"},
