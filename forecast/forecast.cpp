@@ -47,7 +47,11 @@ HeldRules EvaluateRules(const EntryValues& values, double close_mean, double vol
     return rules;
 }
 
-std::string WeightText(std::int32_t weight) { return (weight > 0 ? "+" : "") + std::to_string(weight); }
+std::string WeightText(std::int32_t weight) {
+    std::string text = std::to_string(weight);
+    if (weight > 0) text.insert(text.begin(), '+');
+    return text;
+}
 
 std::int32_t ScoreOf(const HeldRules& rules) {
     std::int32_t score = 0;
