@@ -107,6 +107,71 @@ std::string_view WithoutWeekday(std::string_view text) {
     return text;
 }
 
+// Full-width digits and separators (２０２４／１２／３０) as ASCII ones; other
+// characters as they are.
+std::string_view AsciiDigits(std::string_view text, std::string& buffer) {
+    if (IsAscii(text)) return text;
+    buffer.clear();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        // U+FF0D to U+FF19 are EF BC 8D to EF BC 99: －．／ and ０ to ９.
+        if (at + 2 < text.size() && text.compare(at, 2, "\xEF\xBC") == 0 &&
+            static_cast<unsigned char>(text[at + 2]) >= 0x8D && static_cast<unsigned char>(text[at + 2]) <= 0x99) {
+            buffer += static_cast<char>(static_cast<unsigned char>(text[at + 2]) - 0x8D + '-');
+            at += 2;
+        } else {
+            buffer += text[at];
+        }
+    }
+    return buffer;
+}
+
+// A date of a Japanese era, as Japanese forms and spreadsheets write it:
+// 令和6年12月30日, 令和元年5月7日 (its first year), R6.12.30, H31/4/26.
+std::optional<int> ReadEraDate(std::string_view text) {
+    struct Era {
+        std::string_view name, letter;
+        int first_year;
+    };
+    static constexpr Era kEras[] = {
+        {"令和", "R", 2019}, {"平成", "H", 1989}, {"昭和", "S", 1926}, {"大正", "T", 1912}, {"明治", "M", 1868}};
+    for (const Era& era : kEras) {
+        const bool named = text.starts_with(era.name);
+        if (!named && !(text.starts_with(era.letter) || text.starts_with(std::string(1, AsciiLower(era.letter[0]))))) {
+            continue;
+        }
+        std::size_t pos = named ? era.name.size() : 1;
+        int year = 1, month = 0, day = 0;
+        std::optional<std::size_t> at = pos;
+        if (named && text.substr(pos).starts_with("元")) {
+            at = pos + std::string_view("元").size();
+        } else {
+            at = Digits(text, pos, 1, 2, year);
+        }
+        if (named) {
+            at = Literal(text, at, "年");
+            if (at) at = Digits(text, *at, 1, 2, month);
+            at = Literal(text, at, "月");
+            if (at) at = Digits(text, *at, 1, 2, day);
+            at = Literal(text, at, "日");
+        } else {
+            for (const std::string_view separator : {".", "/", "-"}) {
+                std::optional<std::size_t> after = Literal(text, at, separator);
+                if (after) after = Digits(text, *after, 1, 2, month);
+                after = Literal(text, after, separator);
+                if (after) after = Digits(text, *after, 1, 2, day);
+                if (after) {
+                    at = after;
+                    break;
+                }
+                if (separator == "-") at = std::nullopt;
+            }
+        }
+        if (!at || *at != text.size() || year < 1) return std::nullopt;
+        return DateOf(era.first_year + year - 1, month, day);
+    }
+    return std::nullopt;
+}
+
 // Files come newest first or oldest first; only others need a real sort,
 // which is done in place: a copy would double what the days cost.
 void SortByDate(TradingDays& days) {
@@ -129,7 +194,8 @@ std::optional<int> ReadDate(std::string_view text) {
         const auto at = [&](std::size_t i) { return text[i] - '0'; };
         return DateOf(at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3), at(5) * 10 + at(6), at(8) * 10 + at(9));
     }
-    text = WithoutWeekday(WithoutBlanks(text));
+    std::string buffer;
+    text = WithoutWeekday(AsciiDigits(WithoutBlanks(text), buffer));
     struct Form {
         std::string_view after_year, after_month, after_day;
         std::size_t least, most;
@@ -147,7 +213,32 @@ std::optional<int> ReadDate(std::string_view text) {
         if (pos && *pos == text.size() && ValidDate(year, month, day)) return year * 10000 + month * 100 + day;
     }
     if (const std::optional<int> date = ReadDayMonthYear(text)) return date;
+    if (const std::optional<int> date = ReadEraDate(text)) return date;
     return ReadMonthDayYear(text);
+}
+
+std::optional<int> ReadDateCell(std::string_view text) {
+    if (const std::optional<int> date = ReadDate(text)) return date;
+    // A spreadsheet's serial number: days since 1899-12-30, as Excel counts
+    // them after February 1900. Only five digits, 1927-05-18 to 2173-10-13:
+    // a YYYYMMDD with a digit left out must stay a fault, not a far year.
+    std::string buffer;
+    const std::string_view digits = AsciiDigits(WithoutBlanks(text), buffer);
+    int serial = 0;
+    const auto end = Digits(digits, 0, 5, 5, serial);
+    if (!end || *end != digits.size() || serial < 10000) return std::nullopt;
+    // Days from 1970-01-01 to a civil date, as Howard Hinnant's algorithm
+    // turns them back: 1899-12-30 is day -25569.
+    const long z = serial - 25569 + 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long day_of_era = z - era * 146097;
+    const long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long shifted_month = (5 * day_of_year + 2) / 153;
+    const long day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+    const long month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+    const long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return static_cast<int>(year * 10000 + month * 100 + day);
 }
 
 void SortAndCheckDates(TradingDays& days) {

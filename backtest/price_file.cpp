@@ -28,6 +28,10 @@ namespace {
 // (the fuzzer holds it to that), so the text need not be written here.
 double CellValue(std::string_view cell, CellColumn column, std::size_t line) {
     const CellNumber number = ReadCellNumber(cell);
+    // Quote sites write "-" for a day whose volume they do not have.
+    if (number.fault == CellNumber::Fault::kNotANumber && column == CellColumn::kVolume && WithoutBlanks(cell) == "-") {
+        return 0.0;
+    }
     if (number.fault == CellNumber::Fault::kNotANumber) throw NotANumber(line, column, cell);
     if (number.fault == CellNumber::Fault::kTooLarge) throw TooLarge(line, column, cell);
     return number.value;
@@ -81,6 +85,7 @@ struct PriceFileReader::State {
     FieldSplitter splitter;
     std::optional<Columns> columns;
     std::size_t header_line = 0;
+    bool found_date_column = false;  // the first column, by its first date, not by its name
     std::string header_text;  // repeated on every page of a table pasted page by page
     std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
     // A stock as it is read. With kReportsOnly, its backtest as its days
@@ -317,7 +322,7 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
 // Lines under the last row that are short or notes are a footer, and are
 // dropped; among the rows, the first of them is a fault.
 void PriceFileReader::State::Row(std::string_view text) {
-    if (Trimmed(text).empty() || Trimmed(text) == header_text) return;
+    if (Trimmed(text).empty()) return;
     const std::size_t needed = columns->needed();
     const std::size_t most = std::max(needed, static_cast<std::size_t>(std::max(columns->name, 0))) + 1;
     const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, most);
@@ -334,11 +339,14 @@ void PriceFileReader::State::Row(std::string_view text) {
             throw NoDateColumn(header_line);
         }
         columns->date = 0;
+        found_date_column = true;
     }
     const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
     // A market's rows come a day at a time: the date is mostly the last one.
     if (!last_date || date_cell != last_date_cell) {
-        last_date = ReadDate(date_cell);
+        last_date = found_date_column ? ReadDate(date_cell) : ReadDateCell(date_cell);
+        // The header again, as every page of a table pasted page by page has it.
+        if (!last_date && Trimmed(text) == header_text) return;
         if (!last_date) throw UnreadableDate(record_line, date_cell);
         last_date_cell.assign(date_cell);
     }
@@ -347,8 +355,7 @@ void PriceFileReader::State::Row(std::string_view text) {
     if (IsNoTrade(close)) return;
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
     const double close_value = CellValue(close, CellColumn::kClose, record_line);
-    // Quote sites write "-" for a day whose volume they do not have.
-    const double volume_value = WithoutBlanks(volume) == "-" ? 0.0 : CellValue(volume, CellColumn::kVolume, record_line);
+    const double volume_value = CellValue(volume, CellColumn::kVolume, record_line);
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw TooManyLines(record_line);
     }

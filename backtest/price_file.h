@@ -94,8 +94,9 @@ PriceFileError TooFewDays(std::size_t days);
 // or semicolon) is the file's. Fields may be double-quoted as in RFC 4180;
 // as spreadsheets read them, only a quote that begins a field opens a quoted
 // one, and a quote anywhere else is an ordinary character (5" screen). The
-// date column is named by kColumnNames, or else is the first column if its
-// first value is a date. Dates are read as ReadDate (dates.h) reads them,
+// date column is named by kColumnNames, its cells read as ReadDateCell reads
+// them (serial numbers too), or else is the first column if its first value
+// is a date as ReadDate (dates.h) reads it. Dates may be written so,
 // a weekday in brackets after them allowed ("2024/12/30(月)"); rows may come
 // in any order. A row whose close marks no trade (empty, "-", "--", "―",
 // "null", "N/A", "#N/A") is dropped, and a volume of "-" reads as 0. A line

@@ -47,6 +47,35 @@ TEST(ExportedCells, DatesWithWeekdaysAndInEnglish) {
     for (const auto& [text, date] : dates) EXPECT_EQ(backtest::ReadDate(text), date) << text;
 }
 
+// Dates as Japanese users write them were refused: eras, full-width digits
+// and, in a date column, a spreadsheet's serial numbers.
+TEST(ExportedCells, DatesAsJapaneseUsersWriteThem) {
+    struct DateCase {
+        std::string text;
+        std::optional<int> date;       // as ReadDate reads it
+        std::optional<int> cell_date;  // as a named date column's cell
+    };
+    const DateCase dates[] = {
+        {"令和6年12月30日", 20241230, 20241230},  {"令和元年5月7日", 20190507, 20190507},
+        {"平成31年4月26日", 20190426, 20190426},  {"R6.12.30", 20241230, 20241230},
+        {"H31.4.26", 20190426, 20190426},        {"r06/12/30", 20241230, 20241230},
+        {"S64-1-7", 19890107, 19890107},         {"令和6年12月30日(月)", 20241230, 20241230},
+        {"２０２４／１２／３０", 20241230, 20241230}, {"２０２４－１２－３０", 20241230, 20241230},
+        {"令和６年１２月３０日", 20241230, 20241230},
+        {"45656", std::nullopt, 20241230},        {"４５６５６", std::nullopt, 20241230},
+        {"10000", std::nullopt, 19270518},        {"99999", std::nullopt, 21731013},
+        {"9999", std::nullopt, std::nullopt},     {"2024011", std::nullopt, std::nullopt},
+        {"7203", std::nullopt, std::nullopt},     {"20241230", 20241230, 20241230},
+        {"令和0年1月1日", std::nullopt, std::nullopt}, {"R6.2.30", std::nullopt, std::nullopt},
+        {"令和6年12月", std::nullopt, std::nullopt}, {"X6.12.30", std::nullopt, std::nullopt},
+        {"Mar 05, 2024", 20240305, 20240305},
+    };
+    for (const DateCase& c : dates) {
+        EXPECT_EQ(backtest::ReadDate(c.text), c.date) << c.text;
+        EXPECT_EQ(backtest::ReadDateCell(c.text), c.cell_date) << c.text;
+    }
+}
+
 TEST(ExportedCells, HeaderNamesWithUnitsAndMarks) {
     for (const std::string name : {"終値(円)", "終値（円）", "Close*", "Close (JPY)", " close ", "終値 ( 円 )"}) {
         EXPECT_TRUE(backtest::ColumnNameIs(name, backtest::kCloseNames)) << name;
