@@ -336,8 +336,10 @@ Ticks NiceTicks(double low, double high, int most) {
     return ticks;
 }
 
-// The first trading day of each month, or of each year when there are
-// many months, or of every few years: where a date axis is marked.
+// The first trading day of each month, or of each quarter over one to three
+// years, or of each year, or of every few years: where a date axis is marked,
+// three times at the least once it spans a year (a year and a month had one
+// mark, at the new year).
 std::vector<std::pair<std::size_t, std::string>> DateTicks(const TradingDays& days) {
     const auto month_of = [](int date) { return date / 10000 * 12 + date / 100 % 100 - 1; };
     const int months = month_of(days.back().date) - month_of(days.front().date);
@@ -347,12 +349,13 @@ std::vector<std::pair<std::size_t, std::string>> DateTicks(const TradingDays& da
         if (months / 12 / step <= 10) break;
     }
     const bool by_month = months <= 12;
+    const bool by_quarter = !by_month && months < 36;
     std::vector<std::pair<std::size_t, std::string>> ticks;
     for (std::size_t i = 1; i < days.size(); ++i) {
         const int before = month_of(days[i - 1].date), now = month_of(days[i].date);
         if (before == now) continue;
         char text[32];
-        if (by_month) {
+        if (by_month || (by_quarter && now % 3 == 0)) {
             std::snprintf(text, sizeof text, "%04d-%02d", now / 12, now % 12 + 1);
         } else if (before / 12 != now / 12 && (now / 12) % years_apart == 0) {
             std::snprintf(text, sizeof text, "%04d", now / 12);

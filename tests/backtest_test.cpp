@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <tuple>
 #include <string>
 #include <vector>
 
+#include "backtest/chart.h"
 #include "backtest/counting.h"
 #include "backtest/report.h"
 #include "backtest/report_json.h"
@@ -300,6 +303,26 @@ TEST(JsonReports, ANameThatIsNotUtf8ComesExactlyToo) {
     std::size_t named = 0;  // and for 株価.csv, which is UTF-8, none
     for (std::size_t at = 0; (at = json.find("file_bytes", at)) != std::string::npos; ++at) ++named;
     EXPECT_EQ(named, 2U) << json;
+}
+
+// A picture of a year and a month had one date on its axis, at the new year:
+// it has three at the least once it spans a year.
+TEST(StockChart, AYearOrMoreHasThreeDatesAtTheLeast) {
+    for (const int months : {12, 13, 14, 23, 35, 36, 40, 120}) {
+        SCOPED_TRACE(months);
+        backtest::TradingDays days;
+        std::uint32_t line = 2;
+        for (int month = 0; month <= months; ++month) {
+            for (int day = 1; day <= 28; day += 3) {
+                const int year = 2020 + (5 + month) / 12, month_of_year = (5 + month) % 12 + 1;
+                days.push_back({100.0 + (day + month) % 7, 1000.0 + day, year * 10000 + month_of_year * 100 + day, line++});
+            }
+        }
+        const std::string svg = backtest::StockChart({"x.csv", std::nullopt, backtest::RunBacktest(days), ""}, days);
+        const std::regex date_label(R"(>\d{4}(-\d{2})?</text>)");
+        const auto labels = std::distance(std::sregex_iterator(svg.begin(), svg.end(), date_label), std::sregex_iterator());
+        EXPECT_GE(labels, 3);
+    }
 }
 
 TEST(MeanMove, IsNoneBeyondTheDoubleRange) {
