@@ -74,6 +74,8 @@ int& ColumnOf(Columns& columns, Column column) {
         case Column::kClose: return columns.close;
         case Column::kVolume: return columns.volume;
         case Column::kCode: return columns.code;
+        case Column::kAdjustedClose: return columns.adjusted_close;
+        case Column::kAdjustedVolume: return columns.adjusted_volume;
         case Column::kName: break;
     }
     return columns.name;

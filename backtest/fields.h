@@ -43,7 +43,7 @@ inline constexpr int kNoColumn = -1;
 // The names a header may give each column, in any case and with a unit or a
 // mark after them (終値(円), Close*): the one list the reader, its messages,
 // --help's neighbours in the docs and the manual pages follow.
-enum class Column { kDate, kClose, kVolume, kCode, kName };
+enum class Column { kDate, kClose, kVolume, kCode, kName, kAdjustedClose, kAdjustedVolume };
 struct ColumnNames {
     Column column;
     std::string_view key;  // for lists: date, close, volume, code, name
@@ -54,10 +54,15 @@ inline constexpr std::string_view kCloseNames[] = {"Close", "終値", "Price"};
 inline constexpr std::string_view kVolumeNames[] = {"Volume", "出来高", "売買高", "Vol."};
 inline constexpr std::string_view kCodeNames[] = {"Code", "Symbol", "Ticker", "コード", "銘柄コード"};
 inline constexpr std::string_view kNameNames[] = {"Name", "銘柄名", "銘柄", "名称"};
+// A close and a volume adjusted for splits, which the backtest counts on.
+inline constexpr std::string_view kAdjustedCloseNames[] = {"Adj Close", "調整後終値", "終値調整値", "AdjustmentClose"};
+inline constexpr std::string_view kAdjustedVolumeNames[] = {"調整後出来高", "AdjustmentVolume"};
 inline constexpr ColumnNames kColumnNames[] = {
     {Column::kDate, "date", kDateNames},       {Column::kClose, "close", kCloseNames},
     {Column::kVolume, "volume", kVolumeNames}, {Column::kCode, "code", kCodeNames},
     {Column::kName, "name", kNameNames},
+    {Column::kAdjustedClose, "adjusted close", kAdjustedCloseNames},
+    {Column::kAdjustedVolume, "adjusted volume", kAdjustedVolumeNames},
 };
 
 struct Columns {
@@ -67,6 +72,8 @@ struct Columns {
     int volume = kNoColumn;
     int code = kNoColumn;
     int name = kNoColumn;
+    int adjusted_close = kNoColumn;   // read where rows have it; see PriceFileReader
+    int adjusted_volume = kNoColumn;
 
     // The last column a row must have; a name may be missing.
     std::size_t needed() const { return static_cast<std::size_t>(std::max({date, close, volume, code, 0})); }

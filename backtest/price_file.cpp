@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -86,6 +87,8 @@ struct PriceFileReader::State {
     std::optional<Columns> columns;
     std::size_t header_line = 0;
     bool found_date_column = false;  // the first column, by its first date, not by its name
+    // Whether the adjusted close counts, as the first row with a close says.
+    enum class Adjusted { kUndecided, kUsed, kIgnored } adjusted = Adjusted::kUndecided;
     std::string header_text;  // repeated on every page of a table pasted page by page
     std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
     // A stock as it is read. With kReportsOnly, its backtest as its days
@@ -119,6 +122,7 @@ struct PriceFileReader::State {
     }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
+    void Adjust(std::span<const std::string_view> fields, double& close, double& volume);
     bool FeedText(std::string_view bytes);
 };
 
@@ -324,7 +328,9 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
 void PriceFileReader::State::Row(std::string_view text) {
     if (Trimmed(text).empty()) return;
     const std::size_t needed = columns->needed();
-    const std::size_t most = std::max(needed, static_cast<std::size_t>(std::max(columns->name, 0))) + 1;
+    const std::size_t most =
+        static_cast<std::size_t>(std::max({static_cast<int>(needed), columns->name, columns->adjusted_close,
+                                           columns->adjusted_volume})) + 1;
     const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, most);
     const bool note = IsNote(text);
     if (note || fields.size() <= needed) {
@@ -354,8 +360,9 @@ void PriceFileReader::State::Row(std::string_view text) {
     const std::string_view close = fields[static_cast<std::size_t>(columns->close)];
     if (IsNoTrade(close)) return;
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
-    const double close_value = CellValue(close, CellColumn::kClose, record_line);
-    const double volume_value = CellValue(volume, CellColumn::kVolume, record_line);
+    double close_value = CellValue(close, CellColumn::kClose, record_line);
+    double volume_value = CellValue(volume, CellColumn::kVolume, record_line);
+    Adjust(fields, close_value, volume_value);
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw TooManyLines(record_line);
     }
@@ -365,6 +372,34 @@ void PriceFileReader::State::Row(std::string_view text) {
         stocks[stock].name = WithoutBlanks(fields[static_cast<std::size_t>(columns->name)]);
     }
     AddDay(stock, {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
+}
+
+// On the scale of the adjusted close where the file gives one, so that a
+// split is no move: the close is the adjusted close, the volume the adjusted
+// volume or else the volume times close / adjusted close. An adjusted column
+// that the first row leaves empty, at 0 or not a number is one the export
+// does not fill, and the raw close counts; once it counts, every row must
+// have it, for scales must never mix.
+void PriceFileReader::State::Adjust(std::span<const std::string_view> fields, double& close, double& volume) {
+    if (columns->adjusted_close == kNoColumn || adjusted == Adjusted::kIgnored) return;
+    const auto cell_at = [&fields](int column) {
+        const auto at = static_cast<std::size_t>(column);
+        return at < fields.size() ? fields[at] : std::string_view();
+    };
+    const std::string_view cell = cell_at(columns->adjusted_close);
+    const CellNumber adjusted_close = ReadCellNumber(cell);
+    const bool usable = adjusted_close.fault == CellNumber::Fault::kNone && adjusted_close.value > 0;
+    if (adjusted == Adjusted::kUndecided) adjusted = usable ? Adjusted::kUsed : Adjusted::kIgnored;
+    if (adjusted == Adjusted::kIgnored) return;
+    if (adjusted_close.fault == CellNumber::Fault::kTooLarge) throw TooLarge(record_line, CellColumn::kAdjustedClose, cell);
+    if (!usable) throw NotANumber(record_line, CellColumn::kAdjustedClose, cell);
+    if (columns->adjusted_volume != kNoColumn) {
+        volume = CellValue(cell_at(columns->adjusted_volume), CellColumn::kAdjustedVolume, record_line);
+    } else {
+        volume = volume * close / adjusted_close.value;
+        if (!std::isfinite(volume)) throw TooLarge(record_line, CellColumn::kVolume, cell_at(columns->volume));
+    }
+    close = adjusted_close.value;
 }
 
 // A stock whose rows leave date order can still be sorted while every day

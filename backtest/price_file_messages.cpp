@@ -64,14 +64,23 @@ PriceFileError DateAgain(std::size_t line, std::size_t first_line) {
 }
 
 PriceFileError NotANumber(std::size_t line, CellColumn column, std::string_view cell) {
-    return PriceFileError(line, column == CellColumn::kClose
-                                    ? Msg("the close {1} is not a number alone", ShownCell(cell))
-                                    : Msg("the volume {1} is not a number alone", ShownCell(cell)));
+    switch (column) {
+        case CellColumn::kClose: return PriceFileError(line, Msg("the close {1} is not a number alone", ShownCell(cell)));
+        case CellColumn::kVolume: return PriceFileError(line, Msg("the volume {1} is not a number alone", ShownCell(cell)));
+        case CellColumn::kAdjustedClose:
+            return PriceFileError(line, Msg("the adjusted close {1} is not a number above 0, as the rows before "
+                                            "have it",
+                                            ShownCell(cell)));
+        case CellColumn::kAdjustedVolume: break;
+    }
+    return PriceFileError(line, Msg("the adjusted volume {1} is not a number alone, as the rows before have it",
+                                    ShownCell(cell)));
 }
 
 PriceFileError TooLarge(std::size_t line, CellColumn column, std::string_view cell) {
-    return PriceFileError(line, column == CellColumn::kClose ? Msg("the close {1} is too large", ShownCell(cell))
-                                                             : Msg("the volume {1} is too large", ShownCell(cell)));
+    const bool close = column == CellColumn::kClose || column == CellColumn::kAdjustedClose;
+    return PriceFileError(line, close ? Msg("the close {1} is too large", ShownCell(cell))
+                                      : Msg("the volume {1} is too large", ShownCell(cell)));
 }
 
 PriceFileError TooManyLines(std::size_t line) { return PriceFileError(line, Msg("the file has too many lines")); }

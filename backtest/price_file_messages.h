@@ -13,7 +13,7 @@
 
 namespace backtest {
 
-enum class CellColumn { kClose, kVolume };
+enum class CellColumn { kClose, kVolume, kAdjustedClose, kAdjustedVolume };
 
 PriceFileError NeitherEncoding(std::size_t line);
 PriceFileError HalfACharacter(std::size_t line);

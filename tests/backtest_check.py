@@ -314,6 +314,19 @@ def check_exports(program, folder):
                 file.write(f"{d[:8]}29,null,null,null,null,null,null\n")
     expect([english], text(figures(days)))
 
+    # A 1:5 split half way, with the adjusted close: counted on its scale, the
+    # volume as volume times close / adjusted close, as this recount does it.
+    split = os.path.join(folder, "split.csv")
+    adjusted = []
+    with open(split, "w") as file:
+        file.write("Date,Close,Adj Close,Volume\n")
+        for i, (d, c, v) in enumerate(days):
+            factor = 5.0 if i < len(days) // 2 else 1.0
+            close, volume = c * factor, v / factor
+            file.write(f"{d},{close!r},{float(c)!r},{volume!r}\n")
+            adjusted.append((d, float(c), volume * close / c))
+    expect([split], text(figures(adjusted)))
+
     # A market one file a day, with names: joined by code.
     names = {"1301": "極洋", "7203": "トヨタ自動車", "6758": "ソニーグループ", "9984": "ソフトバンクグループ",
              "8306": "三菱UFJ"}

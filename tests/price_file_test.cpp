@@ -119,6 +119,42 @@ TEST(ReadPriceFile, ExportsAsUsersHaveThem) {
     }
 }
 
+// A file with an adjusted close was counted on the raw close, so that a 1:5
+// split was a fall of 80 %: the adjusted close counts, and the volume on its
+// scale, the adjusted volume where the file gives one.
+TEST(ReadPriceFile, AnAdjustedCloseCounts) {
+    struct AdjustedCase {
+        const char* name;
+        std::string file;
+        std::vector<Day> days;
+    };
+    const std::vector<Day> adjusted = {{20240301, 100, 5000}, {20240304, 101, 5500}, {20240305, 99, 4500},
+                                       {20240306, 99, 6000}};
+    const AdjustedCase cases[] = {
+        {"Adj Close", "Date,Open,High,Low,Close,Adj Close,Volume\n2024-03-01,1,1,1,500,100,1000\n"
+                      "2024-03-04,1,1,1,505,101,1100\n2024-03-05,1,1,1,99,99,4500\n2024-03-06,1,1,1,99,99,6000\n",
+         adjusted},
+        {"調整後終値*", "日付,終値,調整後終値*,出来高\n2024/3/1,500,100,1000\n2024/3/4,505,101,1100\n"
+                       "2024/3/5,99,99,4500\n2024/3/6,99,99,6000\n",
+         adjusted},
+        {"AdjustmentClose", "Date,Code,Close,Volume,AdjustmentFactor,AdjustmentClose,AdjustmentVolume\n"
+                            "2024-03-01,7203,500,1000,1,100,5000\n2024-03-04,7203,505,1100,1,101,5500\n"
+                            "2024-03-05,7203,99,4500,0.2,99,4500\n2024-03-06,7203,99,6000,1,99,6000\n",
+         adjusted},
+        // Left empty by the export: the raw close counts.
+        {"empty", "Date,Close,Adj Close,Volume\n2024-03-01,100,,1000\n2024-03-04,101,,1100\n"
+                  "2024-03-05,99,,4500\n2024-03-06,99,,6000\n",
+         {{20240301, 100, 1000}, {20240304, 101, 1100}, {20240305, 99, 4500}, {20240306, 99, 6000}}},
+    };
+    for (const AdjustedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectDays(Read(c.file), c.days);
+    }
+    // Once it counts, a row without it would mix scales.
+    EXPECT_EQ(FaultOf("Date,Close,Adj Close,Volume\n2024-03-01,500,100,1000\n2024-03-04,505,,1100\n"),
+              "3: the adjusted close \"\" is not a number above 0, as the rows before have it");
+}
+
 // RFC 4180's own examples: quoted fields with separators, doubled quotes and
 // line breaks inside, CRLF line ends, a last line without one.
 TEST(ReadPriceFile, QuotedFieldsAsRfc4180HasThem) {
@@ -145,7 +181,7 @@ TEST(ReadPriceFile, QuotedFieldsAsRfc4180HasThem) {
 
 TEST(ReadPriceFile, DaysWithoutTradeAreDroppedAndHeaderNamesMatchLoosely) {
     const std::string file =
-        "  DATE ;Adj Close; close ;VOLUME\n"
+        "  DATE ;Open; close ;VOLUME\n"
         "2024/1/4;9;100;1000\n"
         "2024/1/5;9;-;0\n"
         "2024/1/9;9;;\n"
