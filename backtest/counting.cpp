@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <span>
 
@@ -30,8 +31,65 @@ std::optional<std::int32_t> ScoreFor(std::span<const TradingDay, 3> days) {
 
 }  // namespace
 
+std::optional<Split> SplitBetween(const TradingDay& before, const TradingDay& day) {
+    if (!(before.close > 0 && day.close > 0 && before.volume > 0 && day.volume > 0)) return std::nullopt;
+    const auto whole = [](double ratio) {
+        const double n = std::round(ratio);
+        return n >= 2 && n <= 100 && std::fabs(ratio / n - 1) <= 0.02 ? static_cast<std::int32_t>(n) : 0;
+    };
+    if (const std::int32_t n = whole(before.close / day.close); n != 0 && day.volume / before.volume >= n / 2.0) {
+        return Split{day.date, n};
+    }
+    if (const std::int32_t n = whole(day.close / before.close); n != 0 && before.volume / day.volume >= n / 2.0) {
+        return Split{day.date, -n};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+void Rescale(TradingDay& day, const Split& split) {
+    const double n = std::abs(split.shares);
+    if (split.shares > 0) {
+        day.close /= n;
+        day.volume *= n;
+    } else {
+        day.close *= n;
+        day.volume /= n;
+    }
+}
+
+}  // namespace
+
+TradingDay OnLatestScale(TradingDay day, const Report& report) {
+    const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (report.splits[i].date > day.date) Rescale(day, report.splits[i]);
+    }
+    return day;
+}
+
+std::string SplitRatio(const Split& split) {
+    const std::string n = std::to_string(std::abs(split.shares));
+    return split.shares > 0 ? "1:" + n : n + ":1";
+}
+
+void Backtest::TakeSplit(const Split& split) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(days_, last_.size()); ++i) Rescale(last_[i], split);
+    auto& listed = report_.splits;
+    if (static_cast<std::size_t>(report_.split_count) >= listed.size()) {
+        std::copy(listed.begin() + 1, listed.end(), listed.begin());
+    }
+    listed[std::min<std::size_t>(static_cast<std::size_t>(report_.split_count), listed.size() - 1)] = split;
+    ++report_.split_count;
+}
+
 std::optional<Call> Backtest::Add(const TradingDay& day) {
     std::optional<Call> call;
+    if (days_ > 0) {
+        const TradingDay& before = last_[std::min<std::size_t>(days_, last_.size()) - 1];
+        if (const std::optional<Split> split = SplitBetween(before, day)) TakeSplit(*split);
+    }
     if (days_ == 0) report_.first_date = day.date;
     report_.last_date = day.date;
     if (days_ >= 3) call = Count(day);

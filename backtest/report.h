@@ -5,12 +5,22 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "forecast/forecast.h"
 
 namespace backtest {
+
+// A probable split between a day and the one before it, as a file without
+// an adjusted close shows it: the close moved by a whole ratio while the
+// volume moved the other way.
+struct Split {
+    int date;             // YYYYMMDD of the first day on the new scale
+    std::int32_t shares;  // n for a split 1:n, -n for a consolidation n:1
+};
+inline constexpr std::size_t kSplitsListed = 4;
 
 struct VerdictCounts {
     int days = 0;
@@ -43,6 +53,10 @@ struct Report {
     double move_after_other = 0;
     int move_days_other = 0;
     std::optional<std::string_view> latest;  // the verdict for the day after the last; none when pooled
+    // The latest splits found, oldest first, and how many there were in all;
+    // none when pooled. The counts are on the latest scale throughout.
+    std::array<Split, kSplitsListed> splits{};
+    int split_count = 0;
 };
 
 // A called day, in date order, for the pictures.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backtest/counting.h"
 #include "backtest/dates.h"
 #include "backtest/statistics.h"
 #include "backtest/text_encoding.h"
@@ -49,6 +50,17 @@ void SetReport(json& out, const Report& report) {
     const bool any = report.called > 0;
     const auto [low, high] = WilsonInterval(report.hits, report.called);
     out["first_date"] = DateText(report.first_date);
+    if (report.split_count > 0) {
+        json& splits = out["splits"] = json::array();
+        const auto listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
+        for (std::size_t i = 0; i < listed; ++i) {
+            splits.push_back({{"date", DateText(report.splits[i].date)}, {"ratio", SplitRatio(report.splits[i])}});
+        }
+        out["split_count"] = report.split_count;
+    } else {
+        out.erase("splits");
+        out.erase("split_count");
+    }
     out["last_date"] = DateText(report.last_date);
     out["hits"] = report.hits;
     out["called"] = report.called;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "backtest/counting.h"
 #include "backtest/dates.h"
 #include "backtest/shown_text.h"
 #include "backtest/statistics.h"
@@ -33,6 +34,20 @@ std::string MeanMoveText(double sum, int days) {
     const std::optional<double> mean = MeanMove(sum, days);
     if (!mean) return "-";
     return Figure(*mean * 100, 2) + '%';
+}
+
+// The splits the counts were put right for: "株式分割	2024-03-05	1:5", the
+// latest few, after a line for how many more there were.
+std::string SplitLines(const Report& report) {
+    std::string out;
+    const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
+    if (static_cast<std::size_t>(report.split_count) > listed) {
+        out += "株式分割\tほか\t" + std::to_string(static_cast<std::size_t>(report.split_count) - listed) + "回\n";
+    }
+    for (std::size_t i = 0; i < listed; ++i) {
+        out += "株式分割\t" + DateText(report.splits[i].date) + '\t' + SplitRatio(report.splits[i]) + '\n';
+    }
+    return out;
 }
 
 std::string ReportLines(const NamedReport& named) {
@@ -105,6 +120,7 @@ std::string FormatFigures(const Report& report) {
         out += '\n';
     }
     out += "期間\t" + DateText(report.first_date) + '\t' + DateText(report.last_date) + '\n';
+    out += SplitLines(report);
     out += CountLine("的中", report.hits, report.called);
     const bool any = report.called > 0;
     const auto [low, high] = WilsonInterval(report.hits, report.called);

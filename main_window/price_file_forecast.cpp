@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "backtest/counting.h"
 #include "backtest/dates.h"
 #include "backtest/fault_text.h"
 #include "backtest/price_file.h"
@@ -40,6 +41,21 @@ std::string ShareLine(std::string_view label, const backtest::Share& share) {
                    backtest::RatioText(share.part, share.whole), "）"});
 }
 
+// The splits the record was put right for, where there were any.
+std::string SplitsLine(const backtest::Report& report) {
+    if (report.split_count == 0) return "";
+    std::string line = "\n株式分割：";
+    const auto listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (i > 0) line += "、";
+        line += Joined({backtest::DateText(report.splits[i].date), "（", backtest::SplitRatio(report.splits[i]), "）"});
+    }
+    if (static_cast<std::size_t>(report.split_count) > listed) {
+        line += Joined({"ほか", std::to_string(static_cast<std::size_t>(report.split_count) - listed), "回"});
+    }
+    return line + "。分割前の日を分割後の尺度に直して数えています";
+}
+
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return backtest::Shown(slash == std::string::npos ? path : path.substr(slash + 1));
@@ -54,6 +70,7 @@ std::string Record(const std::string& path, const backtest::Stock& stock) {
     std::string record = Joined({"ファイル：", BaseName(path)});
     if (!about.empty()) record += Joined({"（", about, "）"});
     record += Joined({"\n最新の日：", backtest::DateText(figures.last_date)});
+    record += SplitsLine(stock.report);
     if (!figures.verdict.empty()) {
         const backtest::VerdictCounts& after = figures.after_verdict;
         record += Joined({"\nこの予想：", std::to_string(after.days), "回（翌日 上昇 ", std::to_string(after.rose),
@@ -107,7 +124,9 @@ std::variant<FileForecast, std::string> PriceFileForecast::Forecast(std::size_t 
     FileForecast forecast;
     const std::size_t days = chosen.days.size();
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        const backtest::TradingDay& trading_day = chosen.days[days - 1 - day];
+        // On the latest scale, as the forecast saw them, should a split be
+        // among them.
+        const backtest::TradingDay trading_day = backtest::OnLatestScale(chosen.days[days - 1 - day], chosen.report);
         forecast.entries[2 * day] = forecast::FormatNumber(trading_day.close);
         forecast.entries[2 * day + 1] = forecast::FormatNumber(trading_day.volume);
     }

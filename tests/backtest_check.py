@@ -327,6 +327,22 @@ def check_exports(program, folder):
             adjusted.append((d, float(c), volume * close / c))
     expect([split], text(figures(adjusted)))
 
+    # The same split without an adjusted close: found by the close's whole
+    # ratio and the volume's move the other way, counted as if the days
+    # before were on the later scale, and named under 期間.
+    plain = os.path.join(folder, "plain_split.csv")
+    half = len(days) // 2
+    later = [(d, c, round(v / 5) * 5.0) for d, c, v in days]
+    later[half] = (later[half][0], later[half - 1][1], later[half][2] * 3)
+    with open(plain, "w") as file:
+        file.write("Date,Close,Volume\n")
+        for i, (d, c, v) in enumerate(later):
+            factor = 5.0 if i < half else 1.0
+            file.write(f"{d},{c * factor!r},{v / factor!r}\n")
+    want = text(figures(later)).replace(f"期間\t{later[0][0]}\t{later[-1][0]}\n",
+                                        f"期間\t{later[0][0]}\t{later[-1][0]}\n株式分割\t{later[half][0]}\t1:5\n")
+    expect([plain], want)
+
     # A market one file a day, with names: joined by code.
     names = {"1301": "極洋", "7203": "トヨタ自動車", "6758": "ソニーグループ", "9984": "ソフトバンクグループ",
              "8306": "三菱UFJ"}

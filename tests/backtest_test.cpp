@@ -13,6 +13,7 @@
 
 #include "backtest/chart.h"
 #include "backtest/counting.h"
+#include "backtest/dates.h"
 #include "backtest/report.h"
 #include "backtest/report_json.h"
 #include "backtest/report_text.h"
@@ -50,6 +51,72 @@ TEST(RunBacktest, CountsWhatFollowedEachVerdict) {
     EXPECT_EQ(report.first_date, 20240101);
     EXPECT_EQ(report.last_date, 20240108);
     EXPECT_EQ(report.latest, "明日は大きな変化はないでしょう");  // 115 after 115 after 110: no rule holds
+}
+
+// A split in a file without an adjusted close was counted as a real move: a
+// 1:5 split was a fall of 80 %. A day whose close moves by a whole ratio while
+// the volume moves the other way is one; a limit-down day never is.
+TEST(SplitBetween, AWholeRatioWithTheVolumeTheOtherWay) {
+    struct SplitCase {
+        const char* name;
+        double close_before, volume_before, close, volume;
+        std::int32_t shares;  // 0: no split
+    };
+    const SplitCase cases[] = {
+        {"1:5", 500, 1000, 100, 6000, 5},          {"1:2 at half the volume's rise", 200, 1000, 100, 1000, 2},
+        {"1:3 within 2 %", 300, 1000, 101, 3000, 3}, {"5:1", 100, 5000, 500, 1000, -5},
+        {"1:100", 10000, 10, 100, 600, 100},       {"limit-down", 100, 1000, 75, 5000, 0},
+        {"a fall of 30 %", 100, 1000, 70, 9000, 0}, {"2.1, 5 % from 2", 210, 1000, 100, 3000, 0},
+        {"1:2, the volume falling", 200, 1000, 100, 900, 0}, {"1:101", 10100, 10, 100, 5000, 0},
+        {"no volume", 500, 0, 100, 6000, 0},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<backtest::Split> split =
+            backtest::SplitBetween({c.close_before, c.volume_before, 20240304, 2}, {c.close, c.volume, 20240305, 3});
+        EXPECT_EQ(split ? split->shares : 0, c.shares);
+        if (split) EXPECT_EQ(split->date, 20240305);
+    }
+}
+
+// Counted with a 1:5 split in it, a history gives the counts of the same
+// history put on the later scale beforehand, and names the split.
+TEST(RunBacktest, ASplitIsNoMove) {
+    backtest::TradingDays raw, adjusted;
+    for (std::uint32_t i = 0; i < 60; ++i) {
+        // On the split day the close stays where it was, on the new scale.
+        const std::uint32_t at = i == 30 ? 29 : i;
+        const double close = 100 + (at * 7) % 13, volume = 1000 + (i * 11) % 17 * 100;
+        const double factor = i < 30 ? 5 : 1;
+        const int date = 20240101 + static_cast<int>(i / 28) * 100 + static_cast<int>(i % 28);
+        raw.push_back({close * factor, volume / factor, date, i + 2});
+        adjusted.push_back({close, volume, date, i + 2});
+    }
+    const backtest::Report split = backtest::RunBacktest(raw);
+    const backtest::Report expected = backtest::RunBacktest(adjusted);
+    for (std::size_t score = 0; score < expected.by_score.size(); ++score) {
+        EXPECT_EQ(split.by_score[score].days, expected.by_score[score].days);
+        EXPECT_EQ(split.by_score[score].rose, expected.by_score[score].rose);
+        EXPECT_EQ(split.by_score[score].fell, expected.by_score[score].fell);
+    }
+    EXPECT_EQ(split.called, expected.called);
+    EXPECT_EQ(split.hits, expected.hits);
+    EXPECT_EQ(split.latest, expected.latest);
+    EXPECT_NEAR(split.move_after_other, expected.move_after_other, 1e-9);
+    ASSERT_EQ(split.split_count, 1);
+    EXPECT_EQ(split.splits[0].date, raw[30].date);
+    EXPECT_EQ(split.splits[0].shares, 5);
+    EXPECT_EQ(expected.split_count, 0);
+    const std::string text = backtest::FormatReport(split);
+    EXPECT_NE(text.find("株式分割\t" + backtest::DateText(raw[30].date) + "\t1:5\n"), std::string::npos) << text;
+    EXPECT_EQ(backtest::FormatReport(expected).find("株式分割"), std::string::npos);
+    const std::string json = backtest::JsonReports({{"x.csv", std::nullopt, split, ""}}, {});
+    EXPECT_NE(json.find("\"ratio\": \"1:5\""), std::string::npos) << json;
+    // The days before it, as the window shows the last three, on its scale.
+    const backtest::TradingDay before = backtest::OnLatestScale(raw[29], split);
+    EXPECT_EQ(before.close, raw[29].close / 5);
+    EXPECT_EQ(before.volume, raw[29].volume * 5);
+    EXPECT_EQ(backtest::OnLatestScale(raw[30], split).close, raw[30].close);
 }
 
 // The backtest works each cell out once, as it reads it; its verdicts must
