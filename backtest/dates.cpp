@@ -260,9 +260,9 @@ void SortAndCheckDates(TradingDays& days) {
     }
 }
 
-void CheckDays(TradingDays& days) {
+void CheckDays(TradingDays& days, std::size_t fewest) {
     SortAndCheckDates(days);
-    if (days.size() < 4) throw TooFewDays(days.size());
+    if (days.size() < fewest) throw TooFewDays(days.size());
 }
 
 std::string DateText(int date) {

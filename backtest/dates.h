@@ -39,7 +39,7 @@ std::string DateText(int date);
 // naming its first, whatever order the sort left them in.
 void SortAndCheckDates(TradingDays& days);
 
-// The same, and a fault unless there are the 4 days a backtest needs.
-void CheckDays(TradingDays& days);
+// The same, and a fault unless there are `fewest` days: the 4 a backtest needs.
+void CheckDays(TradingDays& days, std::size_t fewest = 4);
 
 }  // namespace backtest

@@ -50,7 +50,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct PriceFileReader::State {
     explicit State(Reading reading)
-        : keep(reading.keep) {
+        : keep(reading.keep), fewest_days(reading.fewest_days) {
         if (reading.text == Text::kShiftJis) {
             decoding = Decoding::kShiftJis;
             shift_jis.emplace();
@@ -70,6 +70,7 @@ struct PriceFileReader::State {
     std::optional<Utf16Decoder> utf16;
     std::string utf16_text;  // a chunk as UTF-8
     Keep keep = Keep::kDays;
+    std::size_t fewest_days = 4;
     std::optional<Reading> again;  // how the file must be read anew
 
     // The record being gathered: a quoted field may hold line breaks, so a
@@ -116,9 +117,9 @@ struct PriceFileReader::State {
     std::size_t StockOf(std::string_view code);
     void AddDay(std::size_t stock, const TradingDay& day);
     Stock Finish(StockSoFar& stock);
-    Reading AsShiftJis() const { return {Text::kShiftJis, keep}; }
+    Reading AsShiftJis() const { return {Text::kShiftJis, keep, fewest_days}; }
     Reading KeepingDays() const {
-        return {decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis, Keep::kDays};
+        return {decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis, Keep::kDays, fewest_days};
     }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
@@ -223,12 +224,12 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
     const bool any_day = counted != nullptr || !stock.days.empty();
     try {
         if (counted != nullptr) {
-            if (counted->days() < 4) throw TooFewDays(counted->days());
+            if (counted->days() < fewest_days) throw TooFewDays(counted->days());
             stock.report = counted->Finish();
         } else if (keep == Keep::kDaysToJoin) {
             SortAndCheckDates(stock.days);
         } else {
-            CheckDays(stock.days);
+            CheckDays(stock.days, fewest_days);
             stock.report = RunBacktest(stock.days);
             if (keep == Keep::kReportsOnly) stock.days = TradingDays(arena);
         }
@@ -521,7 +522,7 @@ std::optional<Snapshot> SnapshotOf(std::FILE* file) {
 
 }  // namespace
 
-std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days) {
     const std::optional<Snapshot> before = SnapshotOf(file);
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
@@ -540,7 +541,8 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep) {
     const auto rewind = [file] {
         if (std::fseek(file, 0, SEEK_SET) != 0) throw PipeCannotBeReadAgain();
     };
-    std::vector<Stock> stocks = ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep}, keep, feed, rewind);
+    std::vector<Stock> stocks =
+        ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days}, keep, feed, rewind);
     if (before && SnapshotOf(file) != before) throw ChangedWhileRead();
     return stocks;
 }

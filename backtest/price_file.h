@@ -125,6 +125,9 @@ public:
     struct Reading {
         Text text = Text::kUtf8OrShiftJis;
         Keep keep = Keep::kDays;
+        // Fewer days are a stock's fault: a backtest needs four; a window
+        // can forecast from three, though it has no record to show.
+        std::size_t fewest_days = 4;
     };
     PriceFileReader();
     explicit PriceFileReader(Reading reading);
@@ -160,6 +163,7 @@ std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 <
 // or written to meanwhile, and its last row may be cut short. Standard input from a pipe cannot be read again: there the
 // days are always kept, and a file that turns out to be Shift_JIS late is a
 // PriceFileError that says so.
-std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays);
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays,
+                                 std::size_t fewest_days = 4);
 
 }  // namespace backtest

@@ -70,6 +70,10 @@ std::string Record(const std::string& path, const backtest::Stock& stock) {
     std::string record = Joined({"ファイル：", BaseName(path)});
     if (!about.empty()) record += Joined({"（", about, "）"});
     record += Joined({"\n最新の日：", backtest::DateText(figures.last_date)});
+    if (stock.days.size() < 4) {
+        return record + Joined({"\nこのファイルは", std::to_string(stock.days.size()),
+                                "営業日で、予想の記録には4営業日以上要ります"});
+    }
     record += SplitsLine(stock.report);
     if (!figures.verdict.empty()) {
         const backtest::VerdictCounts& after = figures.after_verdict;
@@ -95,7 +99,8 @@ std::variant<PriceFileForecast, std::string> PriceFileForecast::Open(const std::
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
     try {
-        return PriceFileForecast(path, backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays));
+        // Three days are enough for the entries and the verdict, if not for a record.
+        return PriceFileForecast(path, backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays, 3));
     } catch (const backtest::PriceFileError& error) {
         return Fault(path, std::nullopt, error.line(), error.message());
     } catch (const std::bad_alloc&) {

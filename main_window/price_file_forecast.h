@@ -56,8 +56,9 @@ public:
     // one stock, which is stock 0.
     std::vector<StockChoice> Choices() const;
 
-    // The entries and record of one stock, or its one-line fault (too few
-    // days, a date given twice).
+    // The entries and record of one stock, or its one-line fault (fewer than
+    // three days, a date given twice). Three days give the entries and so
+    // the verdict, and a record that says it needs four.
     std::variant<FileForecast, std::string> Forecast(std::size_t stock) const;
 
 private:

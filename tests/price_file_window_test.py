@@ -156,11 +156,32 @@ def broken(folder):
         window.close()
 
 
+def three_days(folder):
+    """A file of three trading days was refused and left the boxes empty: it
+    fills them and gives the verdict, and the record says it needs four."""
+    path = os.path.join(folder, "三日.csv")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("日付,終値,出来高\n2024/1/4,95,1200\n2024/1/5,100,1000\n2024/1/9,90,800\n")
+    days = [("90", "800"), ("100", "1000"), ("95", "1200")]
+    window = Window(path)
+    try:
+        verdict = wait_for("the verdict", window.verdict_line)
+        entries = [text_of(box) for box in window.boxes()]
+        assert entries == expected_entries(days), (entries, expected_entries(days))
+        cells = [cell for day in days for cell in day]
+        assert verdict.name == command_line(*cells).splitlines()[1], verdict.name
+        assert verdict.description.endswith("このファイルは3営業日で、予想の記録には4営業日以上要ります"), \
+            verdict.description
+    finally:
+        window.close()
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         single_stock()
         market(folder)
         broken(folder)
+        three_days(folder)
     print("price files: read into the window through AT-SPI")
 
 
