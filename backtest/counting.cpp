@@ -5,6 +5,7 @@
 #include <span>
 
 #include "backtest/counting.h"
+#include "backtest/dates.h"
 #include "forecast/forecast.h"
 
 namespace backtest {
@@ -88,6 +89,8 @@ std::optional<Call> Backtest::Add(const TradingDay& day) {
     std::optional<Call> call;
     if (days_ > 0) {
         const TradingDay& before = last_[std::min<std::size_t>(days_, last_.size()) - 1];
+        ++report_.gaps;
+        report_.wide_gaps += DayNumber(day.date) - DayNumber(before.date) >= 7;
         if (const std::optional<Split> split = SplitBetween(before, day)) TakeSplit(*split);
     }
     if (days_ == 0) report_.first_date = day.date;

@@ -265,6 +265,17 @@ void CheckDays(TradingDays& days, std::size_t fewest) {
     if (days.size() < fewest) throw TooFewDays(days.size());
 }
 
+int DayNumber(int date) {
+    // Howard Hinnant's days_from_civil.
+    const int y = date / 10000 - (date / 100 % 100 <= 2 ? 1 : 0);
+    const int m = date / 100 % 100, d = date % 100;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int year_of_era = y - era * 400;
+    const int day_of_year = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
 std::string DateText(int date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);

@@ -30,6 +30,9 @@ std::optional<int> ReadDate(std::string_view text);
 // what ReadDate reads, so that a code such as 7203 is never taken for one.
 std::optional<int> ReadDateCell(std::string_view text);
 
+// The days from 1970-01-01 to a date YYYYMMDD.
+int DayNumber(int date);
+
 // YYYYMMDD as YYYY-MM-DD.
 std::string DateText(int date);
 

@@ -57,6 +57,11 @@ struct Report {
     // none when pooled. The counts are on the latest scale throughout.
     std::array<Split, kSplitsListed> splits{};
     int split_count = 0;
+    // Of the gaps between rows, those of a week or more: when they are most,
+    // the rows are weekly or monthly, and a verdict is about the next row.
+    int wide_gaps = 0;
+    int gaps = 0;
+    bool rows_a_week_apart() const { return 2 * wide_gaps > gaps; }
 };
 
 // A called day, in date order, for the pictures.

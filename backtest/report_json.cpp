@@ -50,6 +50,11 @@ void SetReport(json& out, const Report& report) {
     const bool any = report.called > 0;
     const auto [low, high] = WilsonInterval(report.hits, report.called);
     out["first_date"] = DateText(report.first_date);
+    if (report.rows_a_week_apart()) {
+        out["rows_a_week_apart"] = {{"gaps", report.wide_gaps}, {"of", report.gaps}};
+    } else {
+        out.erase("rows_a_week_apart");
+    }
     if (report.split_count > 0) {
         json& splits = out["splits"] = json::array();
         const auto listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());

@@ -121,6 +121,7 @@ std::string FormatFigures(const Report& report) {
     }
     out += "期間\t" + DateText(report.first_date) + '\t' + DateText(report.last_date) + '\n';
     out += SplitLines(report);
+    if (report.rows_a_week_apart()) out += "行の間隔\t1週間以上\t予想は翌日ではなく次の行についてです\n";
     out += CountLine("的中", report.hits, report.called);
     const bool any = report.called > 0;
     const auto [low, high] = WilsonInterval(report.hits, report.called);

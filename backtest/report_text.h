@@ -19,7 +19,8 @@ std::string RatioText(int part, int whole);
 
 // The report's figures as lines: a row for each verdict (判定), the period
 // (期間), the splits the counts were put right for (株式分割, only where
-// there were any), the hits (的中) with their interval (的中の幅), the yardsticks (常に
+// there were any), rows a week or more apart (行の間隔, only where most are),
+// the hits (的中) with their interval (的中の幅), the yardsticks (常に
 // 上げ, 前日と同じ向き), the chance (偶然), the moves (値動き) and the latest
 // verdict (最新の予想). FormatReport ends them with 見立て and the sentence of
 // its conclusion.

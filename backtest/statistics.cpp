@@ -31,6 +31,8 @@ void AddToPool(Report& pooled, const Report& report) {
     pooled.first_date = pooled.first_date == 0 ? report.first_date : std::min(pooled.first_date, report.first_date);
     pooled.last_date = std::max(pooled.last_date, report.last_date);
     pooled.called += report.called;
+    pooled.wide_gaps += report.wide_gaps;
+    pooled.gaps += report.gaps;
     pooled.hits += report.hits;
     pooled.called_up += report.called_up;
     pooled.rose += report.rose;

@@ -28,7 +28,7 @@ inline bool WellFormedXml(const std::string& document) {
 // a terminal would act on, and a ファイル line has a file, a code and a name
 // at the most, whatever they hold.
 inline void CheckReportLines(const std::string& text) {
-    static constexpr std::string_view kLabels[] = {"判定\t", "明日は", "期間\t", "株式分割\t", "的中\t", "的中の幅\t", "常に上げ\t",
+    static constexpr std::string_view kLabels[] = {"判定\t", "明日は", "期間\t", "株式分割\t", "行の間隔\t", "的中\t", "的中の幅\t", "常に上げ\t",
                                                    "前日と同じ向き\t", "偶然\t", "値動き\t", "最新の予想\t",
                                                    "ファイル\t", "合計\n", "偶然5%未満\t", "見立て\t"};
     Require(text.empty() || text.back() == '\n');

@@ -75,6 +75,9 @@ std::string Record(const std::string& path, const backtest::Stock& stock) {
                                 "営業日で、予想の記録には4営業日以上要ります"});
     }
     record += SplitsLine(stock.report);
+    if (stock.report.rows_a_week_apart()) {
+        record += "\n行の間隔が1週間以上あります。予想は翌日ではなく次の行についてです";
+    }
     if (!figures.verdict.empty()) {
         const backtest::VerdictCounts& after = figures.after_verdict;
         record += Joined({"\nこの予想：", std::to_string(after.days), "回（翌日 上昇 ", std::to_string(after.rose),

@@ -119,6 +119,44 @@ TEST(RunBacktest, ASplitIsNoMove) {
     EXPECT_EQ(backtest::OnLatestScale(raw[30], split).close, raw[30].close);
 }
 
+// Weekly or monthly rows were reported as if each verdict were about
+// tomorrow: where most rows are a week or more apart, the report and its
+// JSON say that a verdict is about the next row.
+TEST(RunBacktest, RowsAWeekApartAreSaidToBe) {
+    EXPECT_EQ(backtest::DayNumber(19700101), 0);
+    EXPECT_EQ(backtest::DayNumber(20240101), 19723);
+    EXPECT_EQ(backtest::DayNumber(20241230), 20087);
+    EXPECT_EQ(backtest::DayNumber(20000229), 11016);
+    struct SpacingCase {
+        const char* name;
+        int step;  // days between rows
+        bool said;
+    };
+    const SpacingCase cases[] = {{"daily", 1, false}, {"six days", 6, false}, {"weekly", 7, true}, {"monthly", 30, true}};
+    for (const SpacingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        backtest::TradingDays days;
+        for (int i = 0; i < 40; ++i) {
+            const int n = 19723 + i * c.step;  // from 2024-01-01
+            int date = 0;
+            for (int candidate = 20240101; candidate < 20300101; ++candidate) {
+                if (candidate % 100 >= 1 && candidate % 100 <= 31 && candidate / 100 % 100 >= 1 &&
+                    candidate / 100 % 100 <= 12 && backtest::DayNumber(candidate) == n) {
+                    date = candidate;
+                    break;
+                }
+            }
+            days.push_back({100.0 + i % 7, 1000.0 + i % 5, date, static_cast<std::uint32_t>(i + 2)});
+        }
+        const backtest::Report report = backtest::RunBacktest(days);
+        EXPECT_EQ(report.rows_a_week_apart(), c.said);
+        const std::string text = backtest::FormatReport(report);
+        EXPECT_EQ(text.find("行の間隔\t1週間以上\t予想は翌日ではなく次の行についてです\n") != std::string::npos, c.said) << text;
+        const std::string json = backtest::JsonReports({{"x.csv", std::nullopt, report, ""}}, {});
+        EXPECT_EQ(json.find("rows_a_week_apart") != std::string::npos, c.said);
+    }
+}
+
 // The backtest works each cell out once, as it reads it; its verdicts must
 // still be RunForecast's on the three days' texts.
 TEST(RunBacktest, VerdictsAreRunForecasts) {
