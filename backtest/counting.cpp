@@ -33,6 +33,9 @@ std::optional<std::int32_t> ScoreFor(std::span<const TradingDay, 3> days) {
 }  // namespace
 
 std::optional<Split> SplitBetween(const TradingDay& before, const TradingDay& day) {
+    // Most days move far less than the least split, 1:2 less 2 %: two
+    // products tell them at once.
+    if (!(day.close * 1.9 < before.close || before.close * 1.9 < day.close)) return std::nullopt;
     if (!(before.close > 0 && day.close > 0 && before.volume > 0 && day.volume > 0)) return std::nullopt;
     const auto whole = [](double ratio) {
         const double n = std::round(ratio);
@@ -90,7 +93,9 @@ std::optional<Call> Backtest::Add(const TradingDay& day) {
     if (days_ > 0) {
         const TradingDay& before = last_[std::min<std::size_t>(days_, last_.size()) - 1];
         ++report_.gaps;
-        report_.wide_gaps += DayNumber(day.date) - DayNumber(before.date) >= 7;
+        // Within a month the days tell the gap; across, the calendar does.
+        const bool same_month = day.date / 100 == before.date / 100;
+        report_.wide_gaps += same_month ? day.date - before.date >= 7 : DayNumber(day.date) - DayNumber(before.date) >= 7;
         if (const std::optional<Split> split = SplitBetween(before, day)) TakeSplit(*split);
     }
     if (days_ == 0) report_.first_date = day.date;
