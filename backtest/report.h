@@ -27,6 +27,14 @@ struct VerdictCounts {
     int rose = 0;
     int fell = 0;
     int unchanged = 0;
+
+    VerdictCounts& operator+=(const VerdictCounts& other) {
+        days += other.days;
+        rose += other.rose;
+        fell += other.fell;
+        unchanged += other.unchanged;
+        return *this;
+    }
 };
 
 // The yardsticks a rule must beat, all on the `called` days: how many rose

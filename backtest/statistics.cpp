@@ -9,25 +9,13 @@ namespace backtest {
 std::array<VerdictCounts, forecast::kVerdicts.size()> CountsByVerdict(const Report& report) {
     std::array<VerdictCounts, forecast::kVerdicts.size()> by_verdict{};
     for (std::int32_t score = forecast::kMinScore; score <= forecast::kMaxScore; ++score) {
-        VerdictCounts& sum = by_verdict[forecast::VerdictIndex(score)];
-        const VerdictCounts& counts = report.by_score[forecast::ScoreIndex(score)];
-        sum.days += counts.days;
-        sum.rose += counts.rose;
-        sum.fell += counts.fell;
-        sum.unchanged += counts.unchanged;
+        by_verdict[forecast::VerdictIndex(score)] += report.by_score[forecast::ScoreIndex(score)];
     }
     return by_verdict;
 }
 
 void AddToPool(Report& pooled, const Report& report) {
-    for (std::size_t score = 0; score < pooled.by_score.size(); ++score) {
-        VerdictCounts& sum = pooled.by_score[score];
-        const VerdictCounts& counts = report.by_score[score];
-        sum.days += counts.days;
-        sum.rose += counts.rose;
-        sum.fell += counts.fell;
-        sum.unchanged += counts.unchanged;
-    }
+    for (std::size_t score = 0; score < pooled.by_score.size(); ++score) pooled.by_score[score] += report.by_score[score];
     pooled.first_date = pooled.first_date == 0 ? report.first_date : std::min(pooled.first_date, report.first_date);
     pooled.last_date = std::max(pooled.last_date, report.last_date);
     pooled.called += report.called;
