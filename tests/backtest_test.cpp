@@ -75,7 +75,9 @@ TEST(SplitBetween, AWholeRatioWithTheVolumeTheOtherWay) {
         const std::optional<backtest::Split> split =
             backtest::SplitBetween({c.close_before, c.volume_before, 20240304, 2}, {c.close, c.volume, 20240305, 3});
         EXPECT_EQ(split ? split->shares : 0, c.shares);
-        if (split) EXPECT_EQ(split->date, 20240305);
+        if (split) {
+            EXPECT_EQ(split->date, 20240305);
+        }
     }
 }
 
