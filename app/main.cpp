@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QTimer>
 
+#include "app/window_arguments.h"
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
 #include "main_window_qt/qt_translations.h"
-#include "app/window_arguments.h"
 
 int main(int argc, char* argv[]) {
     if (const std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "forecast/forecast.h"
 #include "backtest/text_encoding.h"
+#include "forecast/forecast.h"
 
 namespace backtest {
 namespace {

@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "main_window_qt/browser_panel.h"
 #include "bench/first_paint.h"
+#include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
 
 int main(int argc, char* argv[]) {

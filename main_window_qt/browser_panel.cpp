@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "messages/language.h"
 #include "main_window_qt/panel_engine.h"
+#include "messages/language.h"
 
 namespace {
 

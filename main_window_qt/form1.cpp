@@ -13,15 +13,15 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "main_window_qt/browser_panel.h"
-#include "main_window_qt/default_browser.h"
-#include "main_window_qt/entry_paste_limit.h"
 #include "forecast/forecast.h"
 #include "main_window/forecast_click.h"
 #include "main_window/form1_design.h"
+#include "main_window/price_file_forecast.h"
+#include "main_window_qt/browser_panel.h"
+#include "main_window_qt/default_browser.h"
+#include "main_window_qt/entry_paste_limit.h"
 #include "main_window_qt/hand_cursor.h"
 #include "main_window_qt/link_label.h"
-#include "main_window/price_file_forecast.h"
 #include "main_window_qt/stock_chooser_dialog.h"
 #include "main_window_qt/title_bar.h"
 

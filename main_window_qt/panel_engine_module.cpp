@@ -14,8 +14,8 @@
 #include <string>
 #include <type_traits>
 
-#include "main_window_qt/default_browser.h"
 #include "main_window/panel_links.h"
+#include "main_window_qt/default_browser.h"
 #include "main_window_qt/panel_engine.h"
 
 namespace {

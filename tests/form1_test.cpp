@@ -15,11 +15,11 @@
 #include <QWebEngineView>
 #include <memory>
 
-#include "main_window_qt/browser_panel.h"
 #include "main_window/forecast_click.h"
+#include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
-#include "tests/loopback_server.h"
 #include "main_window_qt/qt_translations.h"
+#include "tests/loopback_server.h"
 
 // Stands in for the desktop's default browser.
 class UrlRecorder : public QObject {

@@ -22,10 +22,10 @@
 #include <exdispid.h>
 #include <oleacc.h>
 
-#include "main_window_win32/browser_events.h"
 #include "main_window/form1_design.h"
-#include "main_window_win32/form1_window.h"
 #include "main_window/price_file_forecast.h"
+#include "main_window_win32/browser_events.h"
+#include "main_window_win32/form1_window.h"
 #include "main_window_win32/resource_ids.h"
 #include "main_window_win32/stock_chooser_window.h"
 #include "wide_text/wide_text.h"
