@@ -13,6 +13,7 @@
 #include "backtest/fault_text.h"
 #include "backtest/joined_stocks.h"
 #include "backtest/price_file.h"
+#include "backtest/price_folder.h"
 #include "backtest/report_writer.h"
 #include "backtest/shown_text.h"
 #include "backtest/text_encoding.h"
@@ -45,12 +46,10 @@ std::string FaultLine(const NamedFault& fault) {
 class Run {
 public:
     explicit Run(const BacktestOptions& options) : options_(options) {
-        // Several files are joined by code: a market one file a day.
-        if (options.files.size() > 1) joined_.emplace();
-        if (options.chart != "-") {
-            writer_ = backtest::ReportWriter::Make(
-                options.json ? backtest::ReportWriter::Format::kJson : backtest::ReportWriter::Format::kText, WriteOrThrow);
-        }
+        // Several files are joined by code: a market one file a day. A list
+        // is of the stocks each file holds.
+        if (options.files.size() > 1 && !options.list) joined_.emplace();
+        if (options.chart != "-") writer_ = backtest::ReportWriter::Make(FormatOf(options), WriteOrThrow);
     }
 
     void ReadFile(const std::string& file) {
@@ -106,6 +105,12 @@ public:
     }
 
 private:
+    static backtest::ReportWriter::Format FormatOf(const BacktestOptions& options) {
+        using Format = backtest::ReportWriter::Format;
+        if (options.list) return options.json ? Format::kJsonList : Format::kTextList;
+        return options.json ? Format::kJson : Format::kText;
+    }
+
     // Only the picture of a single stock needs its days, and it is known to
     // be single only at the end: a file's days are read again then, so that
     // a market drawn as dots costs what its report costs. Standard input
@@ -269,10 +274,32 @@ std::vector<std::string> EachFileOnce(const std::vector<std::string>& files) {
     return once;
 }
 
+// A list's files: a folder stands for the price files directly in it. A
+// folder that cannot be listed, or holds none, is a fault line.
+std::vector<std::string> FilesAndFolders(const std::vector<std::string>& given, bool& failed) {
+    std::vector<std::string> files;
+    for (const std::string& file : given) {
+        if (file == "-" || !IsFolder(file)) {
+            files.push_back(file);
+            continue;
+        }
+        const std::optional<std::vector<std::string>> found = backtest::PriceFilesIn(file);
+        if (!found || found->empty()) {
+            failed = true;
+            Write(stderr, FaultLine({file, std::nullopt, 0,
+                                     found ? backtest::HoldsNoPriceFiles() : backtest::CannotBeRead(errno)}));
+            continue;
+        }
+        files.insert(files.end(), found->begin(), found->end());
+    }
+    return files;
+}
+
 }  // namespace
 
-ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& args) {
+ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& args, bool list) {
     BacktestOptions options;
+    options.list = list;
     bool files_only = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (!files_only && args[i] == "--") {
@@ -280,20 +307,26 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
         } else if (!files_only && args[i] == "--json") {
             options.json = true;
         } else if (!files_only && args[i] == "--chart") {
+            if (list) return Say(Msg("--chart does not go with --list"));
             if (options.chart) return Say(Msg("--chart is given twice"));
             if (i + 1 == args.size()) {
                 return Say(Msg("--chart needs the picture's file: FILE.svg, or - for standard output"));
             }
             options.chart = std::string(args[++i]);
         } else if (!files_only && args[i] == "--explain") {
-            return Say(Msg("--explain does not go with --backtest"));
+            return Say(list ? Msg("--explain does not go with --list") : Msg("--explain does not go with --backtest"));
+        } else if (!files_only && (args[i] == "--list" || args[i] == "--backtest")) {
+            return Say(Msg("--backtest and --list go alone, first"));
         } else if (!files_only && args[i].size() > 1 && args[i].front() == '-') {
             return Say(Msg("unknown option {1}", backtest::Shown(args[i])));
         } else {
             options.files.emplace_back(args[i]);
         }
     }
-    if (options.files.empty()) return Say(Msg("--backtest needs at least one price file"));
+    if (options.files.empty()) {
+        return Say(list ? Msg("--list needs at least one price file or folder")
+                        : Msg("--backtest needs at least one price file"));
+    }
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         return Say(Msg("standard input (-) can be read only once"));
     }
@@ -306,10 +339,12 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
 int RunBacktestCommand(const BacktestOptions& given) {
     try {
         BacktestOptions options = given;
-        options.files = EachFileOnce(given.files);
+        bool failed = false;
+        options.files = EachFileOnce(options.list ? FilesAndFolders(given.files, failed) : given.files);
         Run run(options);
         for (const std::string& file : options.files) run.ReadFile(file);
-        return run.Finish();
+        const int status = run.Finish();
+        return failed && status == 0 ? 3 : status;
     } catch (const OutputFailed& failure) {
         ReportStandardOutputFailure(failure.error);
         return 3;

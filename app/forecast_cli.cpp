@@ -25,6 +25,7 @@ std::string Usage() {
     return Say(Msg("usage: yotsubane-forecast [--explain] [--]\n"
                    "           CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
                    "       yotsubane-forecast --backtest [--json] [--chart FILE.svg] [--] FILE...\n"
+                   "       yotsubane-forecast --list [--json] [--] FILE|FOLDER...\n"
                    "       yotsubane-forecast -h | --help | --version\n"
                    "\n"
                    "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
@@ -37,6 +38,11 @@ std::string Usage() {
                    "followed by a rise or a fall, beside what chance and simple rules do;\n"
                    "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
                    "--chart - writes the picture to standard output in place of the report.\n"
+                   "--list reads the files as --backtest does, each on its own, and prints a\n"
+                   "line a stock: code, name, last date, close, tomorrow's verdict, how often\n"
+                   "that verdict came before and how often it hit, the hit ratio of all\n"
+                   "forecasts, what that comes to, and the file. A FOLDER stands for the price\n"
+                   "files (.csv, .tsv, .txt) in it.\n"
                    "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
                    "3 a price file that cannot be read or used, or output that cannot be written.\n"
                    "\n"
@@ -63,13 +69,15 @@ std::string ForecastMistake(const std::vector<std::string_view>& args, std::size
     const bool ended = first > 0 && args[first - 1] == "--";
     if (!ended && first < args.size() && IsOption(args[first])) {
         const std::string option(args[first]);
+        if (option == "--list") return Say(Msg("--list must come first"));
         if (option == "--backtest") {
             // Moving --backtest first would only bring the next mistake.
             const bool explained = std::find(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(first),
                                              "--explain") != args.begin() + static_cast<std::ptrdiff_t>(first);
             return Say(explained ? Msg("--explain does not go with --backtest") : Msg("--backtest must come first"));
         }
-        if (option == "--json" || option == "--chart") return Say(Msg("{1} works only after --backtest", option));
+        if (option == "--json") return Say(Msg("--json works only after --backtest or --list"));
+        if (option == "--chart") return Say(Msg("{1} works only after --backtest", option));
         if (option == "--help" || option == "-h" || option == "--version") return Say(Msg("{1} goes alone", option));
         return Say(Msg("unknown option {1}", backtest::Shown(option)));
     }
@@ -107,8 +115,8 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "--version") {
         return WriteStandardOutput("yotsubane-forecast " YOTSUBANE_VERSION "\n") ? 0 : 3;
     }
-    if (!args.empty() && args[0] == "--backtest") {
-        const ParsedBacktestOptions parsed = ParseBacktestOptions({args.begin() + 1, args.end()});
+    if (!args.empty() && (args[0] == "--backtest" || args[0] == "--list")) {
+        const ParsedBacktestOptions parsed = ParseBacktestOptions({args.begin() + 1, args.end()}, args[0] == "--list");
         if (const auto* options = std::get_if<BacktestOptions>(&parsed)) return RunBacktestCommand(*options);
         return UsageError(std::get<std::string>(parsed));
     }

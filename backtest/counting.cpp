@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -151,6 +152,8 @@ std::span<const TradingDay> Backtest::last_days() const {
 Report Backtest::Finish() const {
     Report report = report_;
     report.latest = forecast::ForecastFromValues(ValuesOf(last_)).text;
+    report.trading_days = static_cast<int>(std::min<std::size_t>(days_, INT_MAX));
+    report.last_days = last_;
     return report;
 }
 

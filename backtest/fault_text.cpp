@@ -14,6 +14,8 @@ std::string FaultText(const NamedFault& fault, messages::Language language) {
 
 messages::Message IsAFolder() { return messages::Msg("this is a folder: give the price files in it (FOLDER/*.csv)"); }
 
+messages::Message HoldsNoPriceFiles() { return messages::Msg("this folder holds no price files (.csv, .tsv, .txt)"); }
+
 messages::Message CannotBeRead(int error_number) {
     return messages::Msg("cannot be read: {1}", messages::SystemError(error_number));
 }

@@ -30,4 +30,7 @@ messages::Message CannotBeRead(int error_number);
 // A folder given as a price file (Windows says only "Permission denied").
 messages::Message IsAFolder();
 
+// A folder given to a list, with none of the files price files are named so.
+messages::Message HoldsNoPriceFiles();
+
 }  // namespace backtest

@@ -8,6 +8,7 @@
 
 #include "backtest/counting.h"
 #include "backtest/dates.h"
+#include "backtest/record.h"
 #include "backtest/statistics.h"
 #include "backtest/text_encoding.h"
 #include "forecast/forecast.h"
@@ -160,7 +161,45 @@ private:
     std::vector<NamedFault> faults_;
 };
 
+// "[" at the first stock, "]" at the end, one object a stock between.
+class JsonListWriter final : public ReportWriter {
+public:
+    explicit JsonListWriter(Out out) : ReportWriter(std::move(out)) {}
+
+    void AddFault(const NamedFault&) override {}
+    void Finish() override { out_(report_count() == 0 ? "[]\n" : "\n]\n"); }
+
+private:
+    void Take(const NamedReport& named) override {
+        const Report& report = named.report;
+        const Record record = RecordOf(report);
+        stock_["code"] = Code(named.code);
+        stock_["name"] = named.name.empty() ? json(nullptr) : json(named.name);
+        SetFile(stock_, named.file);
+        stock_["last_date"] = DateText(report.last_date);
+        stock_["close"] = report.last_days.back().close;
+        stock_["verdict"] = report.latest ? json(*report.latest) : json(nullptr);
+        stock_["verdict_days"] = record.after_verdict.days;
+        stock_["verdict_hits"] = record.verdict_hits ? json(record.verdict_hits->part) : json(nullptr);
+        stock_["verdict_called"] = record.verdict_hits ? json(record.verdict_hits->whole) : json(nullptr);
+        stock_["hits"] = report.hits;
+        stock_["called"] = report.called;
+        SetFraction(stock_["hit_ratio"], report.hits, report.called);
+        stock_["hit_interval"] = report.called > 0
+                                     ? json::array({record.hit_interval.first, record.hit_interval.second})
+                                     : json(nullptr);
+        stock_["conclusion"] = ConclusionKey(record.conclusion);
+        out_(std::string(report_count() == 0 ? "[\n" : ",\n") + Dumped(stock_, 1));
+    }
+
+    json stock_;  // one stock's object, filled again for each
+};
+
 }  // namespace
+
+std::unique_ptr<ReportWriter> MakeJsonListWriter(ReportWriter::Out out) {
+    return std::make_unique<JsonListWriter>(std::move(out));
+}
 
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ReportWriter::Out out) {
     return std::make_unique<JsonReportWriter>(std::move(out));

@@ -20,6 +20,13 @@ namespace backtest {
 // its bytes in "file_bytes".
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ReportWriter::Out out);
 
+// The stocks as a list (stock_list.h) in JSON: an array, an object a stock
+// with the keys the report uses (code, name, file, file_bytes, last_date,
+// hits, called, hit_ratio, hit_interval, conclusion) and close, verdict,
+// verdict_days, verdict_hits and verdict_called (both null after a verdict
+// of no change, which calls no way). Faults are left to standard error.
+std::unique_ptr<ReportWriter> MakeJsonListWriter(ReportWriter::Out out);
+
 // The whole document at once, for a few reports.
 std::string JsonReports(const std::vector<NamedReport>& reports, const std::vector<NamedFault>& faults);
 

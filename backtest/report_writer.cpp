@@ -2,6 +2,7 @@
 
 #include "backtest/report_json.h"
 #include "backtest/report_text.h"
+#include "backtest/stock_list.h"
 
 namespace backtest {
 
@@ -18,8 +19,13 @@ ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports) {
 }
 
 std::unique_ptr<ReportWriter> ReportWriter::Make(Format format, Out out) {
-    if (format == Format::kJson) return MakeJsonReportWriter(std::move(out));
-    return MakeTextReportWriter(std::move(out));
+    switch (format) {
+        case Format::kText: return MakeTextReportWriter(std::move(out));
+        case Format::kJson: return MakeJsonReportWriter(std::move(out));
+        case Format::kTextList: return MakeTextListWriter(std::move(out));
+        case Format::kJsonList: return MakeJsonListWriter(std::move(out));
+    }
+    return nullptr;
 }
 
 void ReportWriter::Add(const NamedReport& named) {

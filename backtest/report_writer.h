@@ -31,7 +31,8 @@ ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports);
 
 class ReportWriter {
 public:
-    enum class Format { kText, kJson };
+    // The report, or the list of stocks (stock_list.h), as text or JSON.
+    enum class Format { kText, kJson, kTextList, kJsonList };
     // Takes each piece of the output as it is ready; may throw, which ends
     // the writing.
     using Out = std::function<void(std::string_view)>;

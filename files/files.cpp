@@ -15,8 +15,10 @@
 
 #include "wide_text/wide_text.h"
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
+#include <algorithm>
 
 namespace {
 
@@ -166,6 +168,42 @@ bool IsFolder(std::string_view utf8_name) {
     struct stat status {};
     return stat(std::string(utf8_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 #endif
+}
+
+std::optional<std::vector<std::string>> NamesIn(std::string_view utf8_folder) {
+    std::vector<std::string> names;
+#ifdef _WIN32
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(Utf16(PathIn(utf8_folder, "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return std::nullopt;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(Utf8(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+#else
+    const std::string folder(utf8_folder);
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr) return std::nullopt;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || IsFolder(PathIn(folder, name))) continue;
+        names.push_back(name);
+    }
+    closedir(listing);
+#endif
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string PathIn(std::string_view utf8_folder, std::string_view name) {
+    std::string path(utf8_folder);
+    if (!path.empty() && std::string_view(kSeparators).find(path.back()) == std::string_view::npos) {
+        path += kSeparators[std::strlen(kSeparators) - 1];
+    }
+    return path.append(name);
 }
 
 std::FILE* OpenStreamForWriting(std::string_view utf8_name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file opened for reading bytes, or null with errno saying why.
 std::FILE* OpenForReading(std::string_view utf8_name);
@@ -43,6 +44,13 @@ FileKind KindOf(std::string_view utf8_name);
 
 // Whether the name is a folder's, following links.
 bool IsFolder(std::string_view utf8_name);
+
+// The names of what a folder holds directly, but for folders, in byte order
+// of their UTF-8; none, with errno saying why, when it cannot be listed.
+std::optional<std::vector<std::string>> NamesIn(std::string_view utf8_folder);
+
+// A name in a folder: the two joined by the platform's separator.
+std::string PathIn(std::string_view utf8_folder, std::string_view name);
 
 // A stream opened for writing bytes as they come, or null with errno
 // saying why: a FIFO blocks until something reads it, as a shell's > does.

@@ -1,0 +1,90 @@
+#include "backtest/stock_list.h"
+
+#include "backtest/dates.h"
+#include "backtest/record.h"
+#include "backtest/report_text.h"
+#include "backtest/shown_text.h"
+#include "backtest/statistics.h"
+#include "forecast/forecast.h"
+
+namespace backtest {
+namespace {
+
+std::string ShareText(const Share& share) { return std::to_string(share.part) + '/' + std::to_string(share.whole); }
+
+// "51.9%（44.6〜59.1%）", or "-" when nothing was called.
+std::string HitRatioText(const Record& record) {
+    if (record.hits.whole == 0) return "-";
+    std::string text = RatioText(record.hits.part, record.hits.whole);
+    text += "（";
+    text += PercentText(record.hit_interval.first);
+    text += "〜";
+    text += PercentText(record.hit_interval.second);
+    return text + "）";
+}
+
+class TextListWriter final : public ReportWriter {
+public:
+    explicit TextListWriter(Out out) : ReportWriter(std::move(out)) {}
+
+    void AddFault(const NamedFault&) override {}
+    void Finish() override {
+        if (report_count() == 0) out_(Header());
+    }
+
+private:
+    static std::string Header() {
+        std::string line;
+        for (const std::string_view column : kListColumns) {
+            if (!line.empty()) line += '\t';
+            line += column;
+        }
+        return line + '\n';
+    }
+
+    void Take(const NamedReport& named) override {
+        std::string line = report_count() == 0 ? Header() : "";
+        for (const std::string& cell : ListCellsOf(named, named.file)) {
+            line += cell;
+            line += '\t';
+        }
+        line.back() = '\n';
+        out_(line);
+    }
+};
+
+}  // namespace
+
+std::string_view ConclusionWords(Conclusion conclusion) {
+    static constexpr std::string_view kWords[] = {
+        "まだ言えない",
+        "偶然より当たる",
+        "偶然より外れる",
+        "偶然と変わらない",
+    };
+    return kWords[static_cast<std::size_t>(conclusion)];
+}
+
+ListCells ListCellsOf(const NamedReport& named, std::string_view file) {
+    const Report& report = named.report;
+    const Record record = RecordOf(report);
+    ListCells cells;
+    auto cell = [&cells](ListColumn column) -> std::string& { return cells[static_cast<std::size_t>(column)]; };
+    cell(ListColumn::kCode) = named.code ? Shown(*named.code) : "";
+    cell(ListColumn::kName) = Shown(named.name);
+    cell(ListColumn::kLastDate) = DateText(report.last_date);
+    cell(ListColumn::kClose) = forecast::FormatNumber(report.last_days.back().close);
+    cell(ListColumn::kVerdict) = std::string(report.latest.value_or(""));
+    cell(ListColumn::kVerdictDays) = std::to_string(record.after_verdict.days);
+    cell(ListColumn::kVerdictHits) = record.verdict_hits ? ShareText(*record.verdict_hits) : "-";
+    cell(ListColumn::kHitRatio) = HitRatioText(record);
+    cell(ListColumn::kConclusion) = std::string(ConclusionWords(record.conclusion));
+    cell(ListColumn::kFile) = Shown(file, file.size());  // whole: a script opens it
+    return cells;
+}
+
+std::unique_ptr<ReportWriter> MakeTextListWriter(ReportWriter::Out out) {
+    return std::make_unique<TextListWriter>(std::move(out));
+}
+
+}  // namespace backtest
