@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <cstdlib>
 
 #include "app/window_arguments.h"
 #include "main_window_qt/browser_panel.h"
@@ -17,8 +18,9 @@ int main(int argc, char* argv[]) {
     InstallQtTranslations();
     Form1 window(QUrl(QStringLiteral(YOTSUBANE_SITE_URL)));
     window.show();
-    if (const std::optional<std::string> file = PriceFileArgument(argc, argv)) {
-        QTimer::singleShot(0, &window, [&window, file] { window.OpenPriceFile(QFile::decodeName(file->c_str())); });
-    }
-    return app.exec();
+    QStringList files;
+    for (const std::string& file : PriceFileArguments(argc, argv)) files << QFile::decodeName(file.c_str());
+    if (!files.empty()) QTimer::singleShot(0, &window, [&window, files] { window.OpenPriceFiles(files); });
+    // A file still being read must not hold the program: it ends at once.
+    std::_Exit(app.exec());
 }

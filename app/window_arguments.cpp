@@ -12,14 +12,16 @@ using messages::Msg;
 using messages::Say;
 
 std::string Usage() {
-    return Say(Msg("usage: yotsubane [QT-OPTION...] [--] [FILE]\n"
+    return Say(Msg("usage: yotsubane [QT-OPTION...] [--] [FILE|FOLDER...]\n"
                    "       yotsubane -h | --help | --version\n"
                    "\n"
                    "Opens the ヨツバネ window: type the closing prices and volumes of the last\n"
                    "three trading days and press 予測 for a one-line verdict on tomorrow's price.\n"
                    "FILE, a daily price file as yotsubane-forecast --backtest reads it, fills\n"
                    "them with its last three days and adds how often that verdict was right on\n"
-                   "it; so do a file dropped on the window and Ctrl+O.\n"
+                   "it; so do a file dropped on the window and Ctrl+O. Several files, a folder\n"
+                   "or a file of several stocks open a list: a line a stock, its verdict beside\n"
+                   "its record; Enter on a line fills the window with that stock.\n"
                    "Qt's own options, such as -platform or -style, are passed to Qt.\n"
                    "The forecast for scripts, and its backtest on price files, is\n"
                    "yotsubane-forecast.\n"
@@ -60,34 +62,31 @@ int UsageError(const std::string& mistake) {
 }  // namespace
 
 std::optional<int> AnswerWithoutWindow(int argc, const char* const* argv) {
-    int files = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--") {
-            files += argc - i - 1;
-            break;
-        }
+        if (arg == "--") break;
         if (arg == "-h" || arg == "--help") return Print(stdout, Usage()) ? 0 : 3;
         if (arg == "--version") return Print(stdout, "yotsubane " YOTSUBANE_VERSION "\n") ? 0 : 3;
-        if (arg.size() < 2 || arg[0] != '-') {
-            ++files;
-            continue;
-        }
+        if (arg.size() < 2 || arg[0] != '-') continue;
         if (const std::optional<bool> value_follows = QtOption(arg)) {
             i += *value_follows ? 1 : 0;
             continue;
         }
         return UsageError(Say(Msg("unknown option {1}", std::string(arg))));
     }
-    if (files > 1) return UsageError(Say(Msg("{1} files given; the window opens one", std::to_string(files))));
     return std::nullopt;
 }
 
-std::optional<std::string> PriceFileArgument(int argc, const char* const* argv) {
+std::vector<std::string> PriceFileArguments(int argc, const char* const* argv) {
+    std::vector<std::string> files;
+    bool files_only = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--") return i + 1 < argc ? std::optional<std::string>(argv[i + 1]) : std::nullopt;
-        if (arg.size() < 2 || arg[0] != '-') return std::string(arg);
+        if (!files_only && arg == "--") {
+            files_only = true;
+        } else if (files_only || arg.size() < 2 || arg[0] != '-') {
+            files.emplace_back(arg);
+        }
     }
-    return std::nullopt;
+    return files;
 }

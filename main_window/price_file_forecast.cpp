@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <initializer_list>
-#include <string_view>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -14,18 +14,15 @@
 #include "backtest/record.h"
 #include "backtest/report_text.h"
 #include "backtest/shown_text.h"
+#include "backtest/text_encoding.h"
 #include "files/files.h"
 #include "forecast/forecast.h"
+#include "main_window/form1_design.h"
 #include "messages/language.h"
 
 namespace {
 
-constexpr auto kJapanese = messages::Language::kJapanese;
-
-std::string Fault(const std::string& path, const std::optional<std::string>& code, std::size_t line,
-                  const messages::Message& what) {
-    return backtest::FaultText({path, code, line, what}, kJapanese);
-}
+using backtest::ListColumn;
 
 // Texts joined one after the other. (Chains of + made GCC 12 warn of an
 // overlapping memcpy that cannot happen.)
@@ -33,6 +30,41 @@ std::string Joined(std::initializer_list<std::string_view> pieces) {
     std::string text;
     for (const std::string_view piece : pieces) text += piece;
     return text;
+}
+
+std::string& Cell(backtest::ListCells& cells, ListColumn column) { return cells[static_cast<std::size_t>(column)]; }
+const std::string& Cell(const backtest::ListCells& cells, ListColumn column) {
+    return cells[static_cast<std::size_t>(column)];
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+StockRow FaultRow(const std::string& path, const std::optional<std::string>& code, std::size_t line,
+                  const messages::Message& what) {
+    StockRow row;
+    row.stock.file = path;
+    row.stock.code = code;
+    row.fault = backtest::FaultText({path, code, line, what}, messages::UserLanguage());
+    if (code) Cell(row.cells, ListColumn::kCode) = backtest::Shown(*code);
+    Cell(row.cells, ListColumn::kVerdict) = *row.fault;
+    Cell(row.cells, ListColumn::kFile) = backtest::Shown(BaseName(path));
+    return row;
+}
+
+StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
+    if (stock.fault) {
+        StockRow row = FaultRow(path, stock.code, stock.fault->line(), stock.fault->message());
+        Cell(row.cells, ListColumn::kName) = backtest::Shown(stock.name);
+        row.stock.name = stock.name;
+        return row;
+    }
+    StockRow row;
+    row.stock = {path, std::move(stock.code), stock.report, std::move(stock.name)};
+    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(BaseName(path)));
+    return row;
 }
 
 // "的中：96/185（51.9%）", as the report's line 「的中	96	185	51.9%」 has it.
@@ -56,106 +88,205 @@ std::string SplitsLine(const backtest::Report& report) {
     return line + "。分割前の日を分割後の尺度に直して数えています";
 }
 
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return backtest::Shown(slash == std::string::npos ? path : path.substr(slash + 1));
+// This verdict's own record: its hits first, then what followed it.
+std::string VerdictLines(const backtest::Record& figures) {
+    if (figures.verdict.empty()) return "";
+    const backtest::VerdictCounts& after = figures.after_verdict;
+    std::string lines = figures.verdict_hits
+                            ? ShareLine("この予想の的中", *figures.verdict_hits)
+                            : std::string("\nこの予想の的中：上げ下げを言わない予想なので、的中は数えません");
+    return lines + Joined({"\nこの予想：", std::to_string(after.days), "回（翌日 上昇 ", std::to_string(after.rose),
+                           "、下落 ", std::to_string(after.fell), "、変わらず ", std::to_string(after.unchanged), "）"});
 }
 
-std::string Record(const std::string& path, const backtest::Stock& stock) {
-    const backtest::Record figures = backtest::RecordOf(stock.report);
+// "トヨタ（7203）.csv 2024-12-30", or for a market file's stock "7203 トヨタ 2024-12-30".
+std::string DocumentName(const backtest::NamedReport& stock) {
+    std::string name;
+    if (stock.code) {
+        name = backtest::Shown(*stock.code);
+        if (!stock.name.empty()) name += Joined({" ", backtest::Shown(stock.name)});
+    } else {
+        name = backtest::Shown(BaseName(stock.file));
+    }
+    return Joined({name, " ", backtest::DateText(stock.report.last_date)});
+}
+
+std::string Record(const backtest::NamedReport& stock) {
+    const backtest::Report& report = stock.report;
+    const backtest::Record figures = backtest::RecordOf(report);
     std::string about;
     if (stock.code) about = backtest::Shown(*stock.code);
     if (stock.code && !stock.name.empty()) about += ' ';
     if (!stock.name.empty()) about += backtest::Shown(stock.name);
-    std::string record = Joined({"ファイル：", BaseName(path)});
-    if (!about.empty()) record += Joined({"（", about, "）"});
-    record += Joined({"\n最新の日：", backtest::DateText(figures.last_date)});
-    if (stock.days.size() < 4) {
-        return record + Joined({"\nこのファイルは", std::to_string(stock.days.size()),
-                                "営業日で、予想の記録には4営業日以上要ります"});
+    std::string file = Joined({"ファイル：", backtest::Shown(BaseName(stock.file))});
+    if (!about.empty()) file += Joined({"（", about, "）"});
+    file += Joined({"\n最新の日：", backtest::DateText(figures.last_date)});
+    if (report.trading_days < 4) {
+        return Joined({file, "\nこのファイルは", std::to_string(report.trading_days),
+                       "営業日で、予想の記録には4営業日以上要ります"});
     }
-    record += SplitsLine(stock.report);
-    if (stock.report.rows_a_week_apart()) {
-        record += "\n行の間隔が1週間以上あります。予想は翌日ではなく次の行についてです";
-    }
-    if (!figures.verdict.empty()) {
-        const backtest::VerdictCounts& after = figures.after_verdict;
-        record += Joined({"\nこの予想：", std::to_string(after.days), "回（翌日 上昇 ", std::to_string(after.rose),
-                          "、下落 ", std::to_string(after.fell), "、変わらず ", std::to_string(after.unchanged), "）"});
-    }
-    record += ShareLine("的中", figures.hits);
+    std::string record = VerdictLines(figures);
+    record += ShareLine("すべての予想の的中", figures.hits);
     record += ShareLine("常に上げ", figures.always_up);
     record += ShareLine("前日と同じ向き", figures.like_today);
-    return record + Joined({"\n見立て：", backtest::ConclusionSentence(figures.conclusion)});
+    record += Joined({"\n見立て：", backtest::ConclusionSentence(figures.conclusion)});
+    record += SplitsLine(report);
+    if (report.rows_a_week_apart()) record += "\n行の間隔が1週間以上あります。予想は翌日ではなく次の行についてです";
+    // The tool tip's first line follows the verdict's: no empty line first.
+    return Joined({record.substr(1), "\n", file});
+}
+
+// ASCII letters in lower case, full-width ASCII as ASCII: what a user types
+// for a code or a name, with or without the IME.
+std::string Folded(std::string_view text) {
+    std::string folded;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        // U+FF01 … U+FF5E: EF BC 81 … EF BD 9E.
+        if (byte == 0xEF && at + 2 < text.size()) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            const auto third = static_cast<unsigned char>(text[at + 2]);
+            const int code = (second == 0xBC && third >= 0x81 && third <= 0xBF) ? third - 0x81 + 0x21
+                             : (second == 0xBD && third >= 0x80 && third <= 0x9E) ? third - 0x80 + 0x5F
+                                                                                  : 0;
+            if (code != 0) {
+                folded += backtest::AsciiLower(static_cast<char>(code));
+                at += 2;
+                continue;
+            }
+        }
+        folded += backtest::AsciiLower(text[at]);
+    }
+    return folded;
+}
+
+bool Begins(std::string_view text, const std::string& typed) { return Folded(text).starts_with(typed); }
+
+// The value a column sorts by: a figure, or else its text.
+struct SortKey {
+    bool missing;  // faults and cells without a figure, which sort last
+    double figure;
+    std::string_view text;
+    auto operator<=>(const SortKey&) const = default;
+};
+
+SortKey KeyOf(const StockRow& row, ListColumn column) {
+    const std::string& text = Cell(row.cells, column);
+    if (row.fault) return {true, 0, column == ListColumn::kVerdict ? std::string_view() : text};
+    const backtest::Report& report = row.stock.report;
+    const backtest::Record record = backtest::RecordOf(report);
+    switch (column) {
+        case ListColumn::kLastDate: return {false, static_cast<double>(report.last_date), {}};
+        case ListColumn::kClose: return {false, report.last_days.back().close, {}};
+        case ListColumn::kVerdictDays: return {false, static_cast<double>(record.after_verdict.days), {}};
+        case ListColumn::kVerdictHits:
+            if (!record.verdict_hits || record.verdict_hits->whole == 0) return {true, 0, {}};
+            return {false, static_cast<double>(record.verdict_hits->part) / record.verdict_hits->whole, {}};
+        case ListColumn::kHitRatio:
+            if (report.called == 0) return {true, 0, {}};
+            return {false, static_cast<double>(report.hits) / report.called, {}};
+        case ListColumn::kVerdict: {
+            // From the most rising verdict to the most falling.
+            for (std::size_t i = 0; i < forecast::kVerdicts.size(); ++i) {
+                if (forecast::kVerdicts[i].text == text) return {false, -static_cast<double>(forecast::kVerdicts[i].score), {}};
+            }
+            return {true, 0, text};
+        }
+        default: return {text.empty(), 0, text};
+    }
 }
 
 }  // namespace
 
-PriceFileForecast::PriceFileForecast(std::string path, std::vector<backtest::Stock> stocks)
-    : path_(std::move(path)), stocks_(std::move(stocks)) {}
-
-std::variant<PriceFileForecast, std::string> PriceFileForecast::Open(const std::string& path) {
-    if (IsFolder(path)) return Fault(path, std::nullopt, 0, backtest::IsAFolder());
-    std::FILE* stream = OpenForReading(path);
-    if (stream == nullptr) {
-        return Fault(path, std::nullopt, 0, backtest::CannotBeRead(errno));
-    }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
+std::vector<StockRow> RowsOfFile(const std::string& path) {
     try {
-        // Three days are enough for the entries and the verdict, if not for a record.
-        return PriceFileForecast(path, backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays, 3));
-    } catch (const backtest::PriceFileError& error) {
-        return Fault(path, std::nullopt, error.line(), error.message());
+        if (IsFolder(path)) return {FaultRow(path, std::nullopt, 0, backtest::IsAFolder())};
+        std::FILE* stream = OpenForReading(path);
+        if (stream == nullptr) return {FaultRow(path, std::nullopt, 0, backtest::CannotBeRead(errno))};
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
+        try {
+            // Three days are enough for the entries and the verdict, if not for a record.
+            std::vector<backtest::Stock> stocks =
+                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kReportsOnly, 3);
+            std::vector<StockRow> rows;
+            rows.reserve(stocks.size());
+            for (backtest::Stock& stock : stocks) rows.push_back(StockRowOf(path, stock));
+            return rows;
+        } catch (const backtest::PriceFileError& error) {
+            return {FaultRow(path, std::nullopt, error.line(), error.message())};
+        }
     } catch (const std::bad_alloc&) {
-        return Fault(path, std::nullopt, 0, messages::Msg("out of memory"));
+        return {FaultRow(path, std::nullopt, 0, messages::Msg("out of memory"))};
     }
 }
 
-std::vector<StockChoice> PriceFileForecast::Choices() const {
-    if (stocks_.size() < 2) return {};
-    std::vector<StockChoice> choices;
-    for (std::size_t stock = 0; stock < stocks_.size(); ++stock) {
-        const backtest::Stock& s = stocks_[stock];
-        std::string text = backtest::Shown(s.code.value_or(""));
-        if (!s.name.empty()) text += "　" + backtest::Shown(s.name);
-        choices.push_back({stock, std::move(text)});
+std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    std::vector<PathToRead> read;
+    for (const std::string& path : paths) {
+        if (!IsFolder(path)) {
+            files.push_back(path);
+            continue;
+        }
+        const std::optional<std::vector<std::string>> found = backtest::PriceFilesIn(path);
+        if (!found || found->empty()) {
+            read.push_back({path, FaultRow(path, std::nullopt, 0,
+                                           found ? backtest::HoldsNoPriceFiles() : backtest::CannotBeRead(errno))});
+        }
+        if (found) files.insert(files.end(), found->begin(), found->end());
     }
-    std::stable_sort(choices.begin(), choices.end(), [this](const StockChoice& a, const StockChoice& b) {
-        return stocks_[a.stock].code < stocks_[b.stock].code;
-    });
-    return choices;
+    std::map<FileId, std::string> first_names;
+    for (const std::string& file : files) {
+        const std::optional<FileId> id = IdOf(file);
+        if (id) {
+            const auto [first, added] = first_names.emplace(*id, file);
+            if (!added) {
+                read.push_back({file, FaultRow(file, std::nullopt, 0,
+                                               messages::Msg("the same file as {1}, read once",
+                                                             backtest::ShownPath(first->second)))});
+                continue;
+            }
+        }
+        read.push_back({file, std::nullopt});
+    }
+    return read;
 }
 
-std::variant<FileForecast, std::string> PriceFileForecast::Forecast(std::size_t stock) const {
-    const backtest::Stock& chosen = stocks_.at(stock);
-    if (chosen.fault) return Fault(path_, chosen.code, chosen.fault->line(), chosen.fault->message());
+std::optional<FileForecast> ForecastOf(const StockRow& row) {
+    if (row.fault) return std::nullopt;
+    const backtest::Report& report = row.stock.report;
     FileForecast forecast;
-    const std::size_t days = chosen.days.size();
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        // On the latest scale, as the forecast saw them, should a split be
-        // among them.
-        const backtest::TradingDay trading_day = backtest::OnLatestScale(chosen.days[days - 1 - day], chosen.report);
+        const backtest::TradingDay& trading_day = report.last_days[forecast::kDays - 1 - day];
         forecast.entries[2 * day] = forecast::FormatNumber(trading_day.close);
         forecast.entries[2 * day + 1] = forecast::FormatNumber(trading_day.volume);
     }
-    forecast.record = Record(path_, chosen);
+    forecast.record = Record(row.stock);
+    forecast.title = Joined({DocumentName(row.stock), " - ", form1::kCaption});
     return forecast;
 }
 
-void OpenPriceFileInto(const std::string& path, const FileWindow& window) {
-    const auto opened = PriceFileForecast::Open(path);
-    if (const auto* fault = std::get_if<std::string>(&opened)) return window.show_fault(*fault);
-    const auto& file = std::get<PriceFileForecast>(opened);
-    std::size_t stock = 0;
-    if (const std::vector<StockChoice> choices = file.Choices(); !choices.empty()) {
-        const std::optional<std::size_t> chosen = window.choose_stock(choices);
-        if (!chosen) return;
-        stock = *chosen;
+std::string ListStatus(std::size_t rows, std::size_t files, bool done) {
+    return Joined({done ? "" : "読み込み中… ", std::to_string(rows), "銘柄（", std::to_string(files), "ファイル）"});
+}
+
+bool RowLess(const StockRow& a, const StockRow& b, ListColumn column) {
+    const SortKey first = KeyOf(a, column);
+    const SortKey second = KeyOf(b, column);
+    if (first != second) return first < second;
+    return Cell(a.cells, ListColumn::kFile) < Cell(b.cells, ListColumn::kFile);
+}
+
+std::optional<std::size_t> FindRow(std::span<const StockRow* const> rows, std::string_view typed, std::size_t from) {
+    const std::string wanted = Folded(typed);
+    if (wanted.empty() || rows.empty()) return std::nullopt;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const std::size_t at = (from + n) % rows.size();
+        const backtest::ListCells& cells = rows[at]->cells;
+        if (Begins(Cell(cells, ListColumn::kCode), wanted) || Begins(Cell(cells, ListColumn::kName), wanted) ||
+            Begins(Cell(cells, ListColumn::kFile), wanted)) {
+            return at;
+        }
     }
-    const auto forecast = file.Forecast(stock);
-    if (const auto* fault = std::get_if<std::string>(&forecast)) return window.show_fault(*fault);
-    const FileForecast& read = std::get<FileForecast>(forecast);
-    window.set_entries(read.entries);
-    window.press_forecast();
-    window.add_record(read.record);
+    return std::nullopt;
 }

@@ -1,83 +1,87 @@
 #pragma once
 
-// A price file opened in the window, read as yotsubane-forecast --backtest
-// reads it: the stocks it holds to choose from, and for one of them the six
-// entries of its last three trading days and the record of the verdict they
-// give on that stock. Plain C++; texts in UTF-8, messages in Japanese, as
-// the window is.
+// Price files opened in a window, read as yotsubane-forecast --list reads
+// them: a row a stock, with the list's cells, and for the row chosen the
+// six entries of its last three trading days, the record of the verdict
+// they give and the window's title. Plain C++; texts in UTF-8. The record's
+// labels are Japanese, as the window's are; a fault line is in the user's
+// language, as the command line's is.
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "backtest/price_file.h"
+#include "backtest/price_folder.h"
+#include "backtest/report_writer.h"
+#include "backtest/stock_list.h"
 
-// The texts of the dialogs that open a file and choose a stock.
+// The texts of the dialogs that open files and list their stocks.
 inline constexpr std::string_view kOpenFileTitle = "株価ファイルを開く";
 struct FileType {
     std::string_view name;
-    std::string_view patterns;  // separated by ";"
+    std::span<const std::string_view> extensions;  // none: any file
 };
 inline constexpr FileType kFileTypes[] = {
-    {"株価ファイル (CSV・TSV・テキスト)", "*.csv;*.tsv;*.txt"},
-    {"すべてのファイル", "*"},
+    {"株価ファイル (CSV・TSV・テキスト)", backtest::kPriceFileExtensions},
+    {"すべてのファイル", {}},
 };
-inline constexpr std::string_view kChooseStockTitle = "銘柄を選ぶ";
-inline constexpr std::string_view kChooseStockPrompt = "このファイルには複数の銘柄があります。予想する銘柄を選んでください:";
+inline constexpr std::string_view kListTitle = "銘柄の一覧";
 inline constexpr std::string_view kFaultTitle = "株価ファイルを読めません";
 
-struct StockChoice {
-    std::size_t stock;  // for PriceFileForecast::Forecast
-    std::string text;   // its code, and its name where the file has one
+// One stock of a file, or what kept a file or a stock from being read.
+struct StockRow {
+    backtest::NamedReport stock;  // the file, code and name even for a fault
+    // The list's cells; for a fault, the fault line stands in the verdict's
+    // place and the figures are empty.
+    backtest::ListCells cells;
+    std::optional<std::string> fault;
 };
+
+// The stocks of the file at `path` (UTF-8), in the file's order; one fault
+// row when the file cannot be read. Three trading days are enough for a
+// row, though its record says it needs four. Never throws.
+std::vector<StockRow> RowsOfFile(const std::string& path);
+
+// `paths` as the window opens them: a folder stands for the price files
+// directly in it, and a file named twice is read once, its second name a
+// fault row that says so. Each path to read, or the row that stands for it.
+struct PathToRead {
+    std::string path;
+    std::optional<StockRow> instead;  // a fault row in the file's place
+};
+std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths);
 
 struct FileForecast {
     // In keyboard order (today's close, today's volume, yesterday's …), as
-    // FormatNumber writes them.
+    // FormatNumber writes them, on the latest scale should a split be among
+    // the days.
     std::array<std::string, 6> entries;
-    // Lines for the verdict's tool tip: the file, its last date, how often
-    // the verdict was given on it and what followed, the hit ratio beside
-    // its yardsticks, and the conclusion, in the command line's words.
+    // Lines for the verdict's tool tip: this verdict's own record first,
+    // then the hits of all forecasts beside their yardsticks, the
+    // conclusion, and the file with its last date.
     std::string record;
+    // The window's title while the entries are the file's: "トヨタ（7203）.csv
+    // 2024-12-30 - " and the designed caption; a market file's stock by its
+    // code and name.
+    std::string title;
 };
+// The row's forecast; none for a fault row.
+std::optional<FileForecast> ForecastOf(const StockRow& row);
 
-class PriceFileForecast {
-public:
-    // The file at `path` (UTF-8), or the one line yotsubane-forecast would
-    // print for it, without the program's name.
-    static std::variant<PriceFileForecast, std::string> Open(const std::string& path);
+// The list's status line: "50銘柄（50ファイル）", after "読み込み中… " while
+// files are still being read.
+std::string ListStatus(std::size_t rows, std::size_t files, bool done);
 
-    // The stocks to choose from, in code order: empty when the file holds
-    // one stock, which is stock 0.
-    std::vector<StockChoice> Choices() const;
+// Whether `a` comes before `b` in the list sorted by `column`, ascending:
+// figures by their value, texts by their code points, faults last.
+bool RowLess(const StockRow& a, const StockRow& b, backtest::ListColumn column);
 
-    // The entries and record of one stock, or its one-line fault (fewer than
-    // three days, a date given twice). Three days give the entries and so
-    // the verdict, and a record that says it needs four.
-    std::variant<FileForecast, std::string> Forecast(std::size_t stock) const;
-
-private:
-    PriceFileForecast(std::string path, std::vector<backtest::Stock> stocks);
-
-    std::string path_;
-    std::vector<backtest::Stock> stocks_;
-};
-
-// What a window lends to opening a file: its dialogs and its controls.
-struct FileWindow {
-    std::function<void(const std::string& fault)> show_fault;  // in a message box
-    std::function<std::optional<std::size_t>(const std::vector<StockChoice>&)> choose_stock;
-    std::function<void(const std::array<std::string, 6>& entries)> set_entries;
-    std::function<void()> press_forecast;  // as a press of 予測 does
-    std::function<void(const std::string& record)> add_record;  // to the verdict's tool tip
-};
-
-// Opens the price file at `path` (UTF-8) into a window: the entries, the
-// forecast and the record, or a fault that changes nothing; a file of
-// several stocks asks which, and nothing changes if none is chosen.
-void OpenPriceFileInto(const std::string& path, const FileWindow& window);
+// Type-ahead: of `rows` in the order shown, the first at or after `from`
+// (wrapping round) whose code, name or file name begins with `typed` (a
+// folder of exports names its stocks by their files), ASCII letters and
+// full-width forms alike without regard to case.
+std::optional<std::size_t> FindRow(std::span<const StockRow* const> rows, std::string_view typed, std::size_t from);

@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStandardPaths>
 
 #include "forecast/forecast.h"
 #include "main_window/forecast_click.h"
@@ -22,7 +24,7 @@
 #include "main_window_qt/entry_paste_limit.h"
 #include "main_window_qt/hand_cursor.h"
 #include "main_window_qt/link_label.h"
-#include "main_window_qt/stock_chooser_dialog.h"
+#include "main_window_qt/stock_list_window.h"
 #include "main_window_qt/title_bar.h"
 
 namespace {
@@ -68,20 +70,24 @@ QString Indexed(const char* name, std::size_t day) {
 // window of fixed size is a protocol error that ends the program.
 bool DrawsItsOwnFrame() { return QGuiApplication::platformName().startsWith(u"wayland"); }
 
-// The first local file a drag carries, or none.
-std::optional<QString> DraggedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) return std::nullopt;
+// The local files and folders a drag carries.
+QStringList DraggedFiles(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) return url.toLocalFile();
+        if (url.isLocalFile()) files << url.toLocalFile();
     }
-    return std::nullopt;
+    return files;
 }
 
 // "株価ファイル (CSV・TSV・テキスト) (*.csv *.tsv *.txt);;すべてのファイル (*)"
 QString FileDialogFilter() {
     QStringList filters;
     for (const FileType& type : kFileTypes) {
-        filters << FromUtf8(type.name) + " (" + FromUtf8(type.patterns).replace(';', ' ') + ")";
+        QStringList patterns;
+        for (const std::string_view extension : type.extensions) patterns << "*." + FromUtf8(extension);
+        if (patterns.empty()) patterns << "*";
+        filters << FromUtf8(type.name) + " (" + patterns.join(' ') + ")";
     }
     return filters.join(";;");
 }
@@ -194,6 +200,8 @@ QWidget* Form1::AddEntry(const form1::Control& control) {
     auto* entry = new QLineEdit(client_);
     entry->installEventFilter(this);  // a file dropped on an entry is opened, not typed in
     LimitPastes(entry);
+    // Typed entries are no longer the file's: the title is the designed one again.
+    connect(entry, &QLineEdit::textEdited, this, [this] { setWindowTitle(FromUtf8(form1::kCaption)); });
     entry->setAlignment(Qt::AlignCenter);
     if (control.background == form1::Background::kWhiteFill) SetColour(entry, QPalette::Base, form1::kWhite);
     return entry;
@@ -217,16 +225,16 @@ void Form1::ShowMessage(const QString& text) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DraggedFile(drag->mimeData())) {
+        if (!DraggedFiles(drag->mimeData()).empty()) {
             drag->acceptProposedAction();
             return true;
         }
     }
     if (event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (const std::optional<QString> file = DraggedFile(drop->mimeData())) {
+        if (const QStringList files = DraggedFiles(drop->mimeData()); !files.empty()) {
             drop->acceptProposedAction();
-            OpenPriceFile(*file);
+            OpenPriceFiles(files);
             return true;
         }
     }
@@ -242,42 +250,85 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
-    if (DraggedFile(event->mimeData())) event->acceptProposedAction();
+    if (!DraggedFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void Form1::dropEvent(QDropEvent* event) {
-    if (const std::optional<QString> file = DraggedFile(event->mimeData())) {
+    if (const QStringList files = DraggedFiles(event->mimeData()); !files.empty()) {
         event->acceptProposedAction();
-        OpenPriceFile(*file);
+        OpenPriceFiles(files);
     }
 }
 
+// The dialog starts in Documents, then where the last file came from.
 void Form1::AskForPriceFile() {
-    const QString file = QFileDialog::getOpenFileName(this, FromUtf8(kOpenFileTitle), QString(), FileDialogFilter());
-    if (!file.isEmpty()) OpenPriceFile(file);
+    const QString folder =
+        lastFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) : lastFolder_;
+    const QStringList files = QFileDialog::getOpenFileNames(this, FromUtf8(kOpenFileTitle), folder, FileDialogFilter());
+    if (files.empty()) return;
+    lastFolder_ = QFileInfo(files.front()).absolutePath();
+    OpenPriceFiles(files);
 }
 
 void Form1::ShowFault(const std::string& line) {
     QMessageBox::warning(this, FromUtf8(kFaultTitle), FromUtf8(line));
 }
 
-void Form1::OpenPriceFile(const QString& path) {
-    FileWindow window;
-    window.show_fault = [this](const std::string& line) { ShowFault(line); };
-    window.choose_stock = [this](const std::vector<StockChoice>& choices) { return ChooseStock(this, choices); };
-    window.set_entries = [this](const std::array<std::string, 6>& entries) {
-        for (std::size_t day = 0; day < forecast::kDays; ++day) {
-            owarine[day]->setText(FromUtf8(entries[2 * day]));
-            dekidaka[day]->setText(FromUtf8(entries[2 * day + 1]));
-        }
-    };
-    window.press_forecast = [this] { yosoku_Click(); };
-    window.add_record = [this](const std::string& record) {
-        const QString why = 予想->toolTip() + "\n\n" + FromUtf8(record);
-        予想->setToolTip(why);
-        予想->setAccessibleDescription(why);
-    };
-    OpenPriceFileInto(QFile::encodeName(path).toStdString(), window);
+Form1::~Form1() = default;
+
+void Form1::OpenPriceFiles(const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
+    lone_file_ = files.size() == 1 && !QFileInfo(paths.front()).isDir();
+    lone_rows_.clear();
+    if (!lone_file_) ShowList({}, 0, false);
+    // The reading thread only posts a call here; the loading it belongs to
+    // goes before the window does, and stops its calls first.
+    loading_ = std::make_unique<ListLoading>(std::move(files), [this] {
+        QMetaObject::invokeMethod(this, &Form1::TakeRows, Qt::QueuedConnection);
+    });
+}
+
+void Form1::TakeRows() {
+    if (!loading_) return;
+    ListLoading::Taken taken = loading_->Take();
+    if (!lone_file_) return ShowList(std::move(taken.rows), taken.files, taken.done);
+    for (StockRow& row : taken.rows) lone_rows_.push_back(std::move(row));
+    if (!taken.done) return;
+    if (lone_rows_.size() > 1) return ShowList(std::move(lone_rows_), taken.files, true);
+    if (lone_rows_.empty()) return;
+    if (lone_rows_.front().fault) return ShowFault(*lone_rows_.front().fault);
+    Choose(lone_rows_.front());
+}
+
+// The list, emptied for a new opening or with more rows.
+void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
+    if (list_ == nullptr) {
+        list_ = new StockListWindow(this);
+        connect(list_, &StockListWindow::chosen, this, &Form1::Choose);
+    }
+    if (files == 0) list_->Clear();
+    list_->AddRows(std::move(rows), files, done);
+    if (!list_->isVisible()) {
+        list_->move(frameGeometry().topRight() + QPoint(8, 0));
+        list_->show();
+    }
+    // The keyboard goes to the list, where the user will choose.
+    if (files == 0) list_->activateWindow();
+}
+
+void Form1::Choose(const StockRow& row) {
+    const std::optional<FileForecast> forecast = ForecastOf(row);
+    if (!forecast) return ShowFault(*row.fault);
+    for (std::size_t day = 0; day < forecast::kDays; ++day) {
+        owarine[day]->setText(FromUtf8(forecast->entries[2 * day]));
+        dekidaka[day]->setText(FromUtf8(forecast->entries[2 * day + 1]));
+    }
+    yosoku_Click();
+    const QString why = 予想->toolTip() + "\n\n" + FromUtf8(forecast->record);
+    予想->setToolTip(why);
+    予想->setAccessibleDescription(why);
+    setWindowTitle(FromUtf8(forecast->title));
 }
 
 void Form1::Form1_Load() {

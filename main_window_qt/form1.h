@@ -9,8 +9,12 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "main_window/list_loading.h"
 
 namespace form1 {
 struct Control;
@@ -21,6 +25,7 @@ class LinkLabel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class StockListWindow;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -30,14 +35,18 @@ public:
     // the advertisement page is koukoku.html beside it.
     explicit Form1(const QUrl& siteRoot, QWidget* parent = nullptr);
 
-    // Reads a price file as yotsubane-forecast --backtest does: the entries
-    // get its last three trading days, the forecast runs as a press of 予測
-    // would, and the verdict's tool tip adds the record on that file. A file
-    // of several stocks asks which one; a file that cannot be read shows its
-    // one-line fault, and the entries and the verdict stay as they were.
-    // The program's argument, a file dropped on the window and Ctrl+O come
-    // here.
-    void OpenPriceFile(const QString& path);
+    // Reads price files as yotsubane-forecast --list does, on a thread of
+    // its own. One file of one stock goes straight into the window: the
+    // entries get its last three trading days, the forecast runs as a press
+    // of 予測 would, the verdict's tool tip adds the record on that file and
+    // the title names it. Several files, a folder or a file of several
+    // stocks open the list, whose chosen row does the same. A lone file that
+    // cannot be read shows its one-line fault, and the window stays as it
+    // was. The program's arguments, files dropped on the window and Ctrl+O
+    // come here.
+    void OpenPriceFiles(const QStringList& paths);
+    void OpenPriceFile(const QString& path) { OpenPriceFiles({path}); }
+    ~Form1() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +64,9 @@ private:
 
     void AskForPriceFile();
     void ShowFault(const std::string& line);
+    void TakeRows();
+    void ShowList(std::vector<StockRow> rows, std::size_t files, bool done);
+    void Choose(const StockRow& row);
 
     void Form1_Load();
     void yosoku_Click();
@@ -68,4 +80,10 @@ private:
     QPushButton* yosoku = nullptr;
     LinkLabel* Label3 = nullptr;
     BrowserPanel* Web = nullptr;
+
+    std::unique_ptr<ListLoading> loading_;
+    bool lone_file_ = false;  // the loading is of one file, which may go straight into the window
+    std::vector<StockRow> lone_rows_;
+    StockListWindow* list_ = nullptr;
+    QString lastFolder_;  // where Ctrl+O starts
 };

@@ -24,6 +24,7 @@ TitleBar::TitleBar(QWidget* window)
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setGeometry(width() - kHeight, 0, kHeight, kHeight);
     connect(close_, &QAbstractButton::clicked, window, &QWidget::close);
+    connect(window, &QWidget::windowTitleChanged, this, qOverload<>(&QWidget::update));
 
     window->winId();  // creates the native window, whose state requests are watched
     connect(window->windowHandle(), &QWindow::windowStateChanged, this, &TitleBar::StateRequested);

@@ -299,12 +299,22 @@ TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
         {{"--version", "1", "2", "3", "4", "5", "6"}, "--version goes alone", "--version はほかの引数と一緒には使えません"},
         {{"--chart", "x.svg", "1", "2", "3", "4", "5", "6"}, "--chart works only after --backtest",
          "--chart は --backtest のあとでだけ使えます"},
-        {{"--json", "a.csv"}, "--json works only after --backtest", "--json は --backtest のあとでだけ使えます"},
+        {{"--json", "a.csv"}, "--json works only after --backtest or --list",
+         "--json は --backtest か --list のあとでだけ使えます"},
         // Moved first as told, --backtest met the next mistake: one message says it.
         {{"--explain", "--backtest", "a.csv"}, "--explain does not go with --backtest",
          "--explain は --backtest と一緒には使えません"},
-        {{"--json", "--backtest", "a.csv"}, "--json works only after --backtest",
-         "--json は --backtest のあとでだけ使えます"},
+        {{"--json", "--backtest", "a.csv"}, "--json works only after --backtest or --list",
+         "--json は --backtest か --list のあとでだけ使えます"},
+        {{"--json", "--list", "a.csv"}, "--json works only after --backtest or --list",
+         "--json は --backtest か --list のあとでだけ使えます"},
+        {{"--list"}, "--list needs at least one price file or folder",
+         "--list には株価ファイルかフォルダーが少なくとも1つ要ります"},
+        {{"--list", "--chart", "a.svg", "a.csv"}, "--chart does not go with --list",
+         "--chart は --list と一緒には使えません"},
+        {{"--list", "--backtest", "a.csv"}, "--backtest and --list go alone, first",
+         "--backtest と --list はどちらか1つを最初に置いてください"},
+        {{"--explain", "--list", "a.csv"}, "--list must come first", "--list は最初に置いてください"},
         {{"--backtest", "--explain", "a.csv"}, "--explain does not go with --backtest",
          "--explain は --backtest と一緒には使えません"},
         {{"--backtest"}, "--backtest needs at least one price file", "--backtest には株価ファイルが1つ以上要ります"},
@@ -417,6 +427,75 @@ TEST(BacktestCommand, AFileNamedTwiceIsReadOnce) {
     std::filesystem::remove_all(folder);
 }
 
+// The fields of a tab-separated line.
+std::vector<std::string> Fields(std::string_view line) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = line.find('\t', at);
+        fields.emplace_back(line.substr(at, tab - at));
+        if (tab == std::string_view::npos) return fields;
+        at = tab + 1;
+    }
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The hit ratio a --backtest report gives on its 「的中」 line.
+std::string HitRatioOf(const std::string& report) {
+    for (const std::string& line : Lines(report)) {
+        if (line.starts_with("的中\t")) return Fields(line).back();
+    }
+    return "";
+}
+
+// A folder of a user's files, Japanese names and a file that cannot be read
+// among them, lists a line a stock: each line's figures are the ones the
+// backtest gives that file, and the broken file is one line on standard
+// error, however the folder and files are named.
+TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"yotsubane_一覧 テスト";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string rising = "日付,終値,出来高\n", falling = rising;
+    for (int day = 1; day <= 28; ++day) {
+        const std::string date = "2024-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+        rising += date + ',' + std::to_string(1000 + day * (day % 3 == 0 ? -7 : 11)) + ',' + std::to_string(5000 + day * 100) + '\n';
+        falling += date + ',' + std::to_string(3000 - day * (day % 4 == 0 ? -13 : 9)) + ',' + std::to_string(9000 - day * 50) + '\n';
+    }
+    std::ofstream(folder / u8"トヨタ（7203）.csv", std::ios::binary) << rising;
+    std::ofstream(folder / u8"ソニー.CSV", std::ios::binary) << falling;
+    std::ofstream(folder / u8"メモ.txt", std::ios::binary) << "買う銘柄を考える\n";
+    std::ofstream(folder / u8"図.png", std::ios::binary) << "not a price file";
+    const Outcome list = RunForecastCommand({"--list", Utf8(folder)});
+    EXPECT_EQ(list.status, 3);
+    EXPECT_EQ(std::count(list.err.begin(), list.err.end(), '\n'), 1) << list.err;
+    EXPECT_NE(list.err.find(Utf8(std::filesystem::path(u8"メモ.txt"))), std::string::npos) << list.err;
+    const std::vector<std::string> lines = Lines(list.out);
+    ASSERT_EQ(lines.size(), 3u) << list.out;
+    EXPECT_EQ(lines[0], "コード\t銘柄名\t最新の日\t終値\t明日の予想\tこの予想の回数\tこの予想の的中\t的中率\t見立て\tファイル");
+    // In name order: ソ before ト.
+    const std::filesystem::path files[] = {folder / u8"ソニー.CSV", folder / u8"トヨタ（7203）.csv"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(lines[i + 1]);
+        const std::vector<std::string> fields = Fields(lines[i + 1]);
+        ASSERT_EQ(fields.size(), 10u);
+        EXPECT_EQ(fields[2], "2024-02-28");
+        EXPECT_EQ(fields[9], Utf8(files[i]));
+        const Outcome report = RunForecastCommand({"--backtest", Utf8(files[i])});
+        EXPECT_TRUE(fields[7].starts_with(HitRatioOf(report.out) + "（")) << report.out;
+        EXPECT_NE(report.out.find("最新の予想\t2024-02-28\t" + fields[4] + "\n"), std::string::npos) << report.out;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 struct FaultCase {
     std::string file;
     std::string contents;  // none: the file is missing
@@ -505,8 +584,6 @@ TEST(WindowCommand, AnswersWithoutADisplay) {
             {{"--bogus"}, "unknown option --bogus", "--bogus というオプションはありません"},
             {{"-platform", "offscreen", "-x"}, "unknown option -x", "-x というオプションはありません"},
             {{"--style=fusion", "--nonesuch=1"}, "unknown option --nonesuch=1", "--nonesuch=1 というオプションはありません"},
-            {{"a.csv", "b.csv"}, "2 files given; the window opens one", "ファイルが2個あります。ウィンドウが開くのは1つです"},
-            {{"a.csv", "--", "-b.csv"}, "2 files given; the window opens one", "ファイルが2個あります。ウィンドウが開くのは1つです"},
         };
         for (const auto& [args, english, in_japanese] : mistakes) {
             SCOPED_TRACE(Joined(args));

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
-"""The window reads a price file, used through AT-SPI as a screen reader
-would: `yotsubane FILE` with a single stock's file, a market file (choosing
-a code in the dialog, whose list is in code order) and a broken file. The six
-entries must be the file's last three days as yotsubane-forecast rewrites
-them, the verdict yotsubane-forecast --backtest's 最新の予想, the record in
-the verdict's description its figures, and the broken file's fault the
-command line's, in a message box that leaves the window as it was.
+"""The window reads price files, used through AT-SPI as a screen reader
+would: `yotsubane FILE` with a single stock's file, a market file and a
+folder of a user's files (the list, a table whose headers name its columns;
+choosing from it by the keyboard is form1_test's, as this display's
+synthesized keys reach no window), and a broken file. The six entries must be the
+file's last three days as yotsubane-forecast rewrites them, the verdict
+yotsubane-forecast --backtest's 最新の予想, the record in the verdict's
+description its figures, the title the file and its last day, the list's
+rows yotsubane-forecast --list's lines (a broken file one of them), and the broken file's fault the
+command line's, in a message box that leaves the window as it was. A FIFO
+nobody writes to neither freezes the window nor keeps a close from ending
+it.
 
 Run inside a private D-Bus session on an X display:
 usage: price_file_window_test.py YOTSUBANE YOTSUBANE_FORECAST MSFT_CSV"""
@@ -42,27 +47,47 @@ def report_lines(path):
     return {line.split("\t")[0]: line.split("\t") for line in command_line("--backtest", path).splitlines()}
 
 
+def percent(part, whole):
+    return "-" if whole == 0 else f"{100 * part / whole:.1f}%"
+
+
 def expected_record(path, report, about):
+    """This verdict's own hits first, then all forecasts', named as such."""
     latest = report["最新の予想"]
     row = report[latest[2]]
-    lines = [f"ファイル：{os.path.basename(path)}" + (f"（{about}）" if about else ""),
-             f"最新の日：{latest[1]}",
+    rose, fell = int(row[2]), int(row[3])
+    hits = rose if "上" in latest[2] else fell
+    lines = [f"この予想の的中：{hits}/{rose + fell}（{percent(hits, rose + fell)}）" if "変化" not in latest[2]
+             else "この予想の的中：上げ下げを言わない予想なので、的中は数えません",
              f"この予想：{row[1]}回（翌日 上昇 {row[2]}、下落 {row[3]}、変わらず {row[4]}）"]
-    for label in ("的中", "常に上げ", "前日と同じ向き"):
+    for label, shown in (("的中", "すべての予想の的中"), ("常に上げ", "常に上げ"), ("前日と同じ向き", "前日と同じ向き")):
         line = report[label]
-        lines.append(f"{label}：{line[1]}/{line[2]}（{line[3]}）")
+        lines.append(f"{shown}：{line[1]}/{line[2]}（{line[3]}）")
     lines.append(f"見立て：{report['見立て'][1]}")
+    lines += [f"ファイル：{os.path.basename(path)}" + (f"（{about}）" if about else ""), f"最新の日：{latest[1]}"]
     return "\n".join(lines)
 
 
+CAPTION = "株価予想ソフト　ヨツバネ　Ver0.11"
+COLUMNS = ["コード", "銘柄名", "最新の日", "終値", "明日の予想", "この予想の回数", "この予想の的中", "的中率", "見立て",
+           "ファイル"]
+
+
 class Window:
-    def __init__(self, path):
+    def __init__(self, *paths):
         # The panel asks for the publisher's page through a proxy that is a
         # closed port here, so that nothing leaves this machine.
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", LANG="ja_JP.UTF-8",
                    QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=127.0.0.1:9")
-        self.process = subprocess.Popen([window_program, path], env=env, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen([window_program, *paths], env=env, stderr=subprocess.DEVNULL)
         self.app = wait_for("the window on the accessibility bus", lambda: application(self.process.pid))
+
+    def frame(self, title_start):
+        return next((n for n in self.app if n is not None and n.name.startswith(title_start)), None)
+
+    def table(self):
+        return next((n for n in nodes(self.app) if n.getRole() == pyatspi.ROLE_TABLE and n.name == "銘柄の一覧"),
+                    None)
 
     def boxes(self):
         found = {n.name: n for n in nodes(self.app) if n.getRole() == pyatspi.ROLE_TEXT}
@@ -96,6 +121,7 @@ def single_stock():
     window = Window(msft)
     try:
         check_stock(window, msft, days, "", report_lines(msft))
+        assert window.frame(os.path.basename(msft) + " "), [n.name for n in window.app]
     finally:
         window.close()
 
@@ -111,21 +137,62 @@ def market(folder):
         file.write("\n".join(rows) + "\n")
     window = Window(path)
     try:
-        dialog = wait_for("the dialog that chooses a stock", lambda: window.dialog("銘柄を選ぶ"))
-        stocks = next(n for n in nodes(dialog) if n.getRole() == pyatspi.ROLE_LIST)
-        items = [stocks.getChildAtIndex(i) for i in range(stocks.childCount)]
-        names = [item.name for item in items]
-        assert names == ["1301　極洋", "7203　トヨタ自動車", "9984　ソフトバンクG"], names  # in code order
-        assert items[0].getState().contains(pyatspi.STATE_SELECTED), "the first is not chosen"
-        items[1].queryAction().doAction(0)
-        wait_for("7203 chosen", lambda: items[1].getState().contains(pyatspi.STATE_SELECTED))
-        press(next(n for n in nodes(dialog) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "OK"))
-        code_rows = [row.split(",") for row in rows[1:] if row.startswith("7203,")]
-        days = [(row[3], row[4]) for row in reversed(code_rows[-3:])]
-        report = report_lines_of_code(path, "7203")
-        check_stock(window, path, days, "7203 トヨタ自動車", report)
+        table = wait_for("the list", lambda: (lambda t: t if t and t.queryTable().nRows == 3 else None)(window.table()))
+        cells = table_cells(table)
+        assert [row[:2] for row in cells] == [["9984", "ソフトバンクG"], ["1301", "極洋"], ["7203", "トヨタ自動車"]], cells
+        assert cells == list_lines(path), (cells, list_lines(path))
     finally:
         window.close()
+
+
+def table_cells(table):
+    """The table's rows as a screen reader reads them, after checking that
+    its column headers name the columns."""
+    grid = table.queryTable()
+    headers = [grid.getColumnHeader(column).name for column in range(grid.nColumns)]
+    assert headers == COLUMNS, headers
+    return [[grid.getAccessibleAt(row, column).name for column in range(grid.nColumns)] for row in range(grid.nRows)]
+
+
+def list_lines(*paths):
+    """yotsubane-forecast --list's rows, the file column by the file's name as the list shows it."""
+    lines = [line.split("\t") for line in command_line("--list", *paths).splitlines()[1:]]
+    return [line[:9] + [os.path.basename(line[9])] for line in lines]
+
+
+def folder_of_files(folder):
+    """A folder of a user's exports, as dropped on the window or named on its command line."""
+    stocks = os.path.join(folder, "株価 データ")
+    os.makedirs(stocks)
+    for name, closes in (("トヨタ（7203）.csv", [10, 12, 11, 13, 12, 14]), ("ソニー（6758）.csv", [50, 52, 51, 49, 50, 53])):
+        with open(os.path.join(stocks, name), "w", encoding="utf-8") as file:
+            file.write("日付,終値,出来高\n" + "".join(f"2024-01-{4 + day:02d},{close},{1000 + 10 * day}\n"
+                                                  for day, close in enumerate(closes)))
+    with open(os.path.join(stocks, "壊れた.csv"), "w", encoding="utf-8") as file:
+        file.write("Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n")
+    window = Window(stocks)
+    try:
+        table = wait_for("the list", lambda: (lambda t: t if t and t.queryTable().nRows == 3 else None)(window.table()))
+        cells = table_cells(table)
+        expected = list_lines(stocks)
+        assert cells[:2] == expected, (cells, expected)
+        # The broken file is a row with the command line's fault line, not a dialog.
+        assert cells[2][9] == "壊れた.csv" and cells[2][4] == fault_line(os.path.join(stocks, "壊れた.csv")), cells[2]
+        assert window.dialog("株価ファイルを読めません") is None
+    finally:
+        window.close()
+
+
+def fifo_never_freezes(folder):
+    """A FIFO nobody writes to froze the window for good and a close was ignored."""
+    path = os.path.join(folder, "誰も書かない.csv")
+    os.mkfifo(path)
+    window = Window(path)
+    boxes = wait_for("the boxes", window.boxes)
+    boxes[0].queryEditableText().setTextContents("120")
+    wait_for("the window answering", lambda: text_of(window.boxes()[0]) == "120", seconds=5)
+    window.process.terminate()
+    window.process.wait(timeout=2)
 
 
 def report_lines_of_code(path, code):
@@ -135,13 +202,17 @@ def report_lines_of_code(path, code):
     return {line.split("\t")[0]: line.split("\t") for line in block.splitlines()[1:]}
 
 
+def fault_line(path):
+    fault = subprocess.run([forecast_program, "--backtest", path], capture_output=True, text=True,
+                           env=dict(os.environ, LANG="ja_JP.UTF-8")).stderr.strip()
+    return fault.removeprefix("yotsubane-forecast: ")
+
+
 def broken(folder):
     path = os.path.join(folder, "壊れた.csv")
     with open(path, "w", encoding="utf-8") as file:
         file.write("Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n2024-01-09,3,3\n2024-01-10,4,4\n")
-    fault = subprocess.run([forecast_program, "--backtest", path], capture_output=True, text=True,
-                           env=dict(os.environ, LANG="ja_JP.UTF-8")).stderr.strip()
-    fault = fault.removeprefix("yotsubane-forecast: ")
+    fault = fault_line(path)
     window = Window(path)
     try:
         box = wait_for("the message box", lambda: window.dialog("株価ファイルを読めません"))
@@ -180,8 +251,10 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         single_stock()
         market(folder)
+        folder_of_files(folder)
         broken(folder)
         three_days(folder)
+        fifo_never_freezes(folder)
     print("price files: read into the window through AT-SPI")
 
 

@@ -1,0 +1,64 @@
+#include "main_window/list_loading.h"
+
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+
+struct ListLoading::Shared {
+    std::mutex mutex;
+    std::function<void()> wake;  // empty once the window has gone
+    std::vector<StockRow> rows;
+    bool done = false;
+    bool woken = false;
+    std::size_t files = 0;
+
+    void Give(std::vector<StockRow> more, bool last) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!wake) return;
+        for (StockRow& row : more) rows.push_back(std::move(row));
+        ++files;
+        done = last;
+        if (!woken) {
+            woken = true;
+            wake();
+        }
+    }
+
+    bool Gone() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return !wake;
+    }
+};
+
+ListLoading::ListLoading(std::vector<std::string> paths, std::function<void()> wake)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->wake = std::move(wake);
+    std::thread([shared = shared_, paths = std::move(paths)] {
+        try {
+            const std::vector<PathToRead> read = PathsToRead(paths);
+            if (read.empty()) shared->Give({}, true);
+            for (std::size_t i = 0; i < read.size() && !shared->Gone(); ++i) {
+                const bool last = i + 1 == read.size();
+                shared->Give(read[i].instead ? std::vector<StockRow>{*read[i].instead} : RowsOfFile(read[i].path),
+                             last);
+            }
+        } catch (const std::bad_alloc&) {
+            // The rows given so far stand; the list ends there.
+            shared->Give({}, true);
+        }
+    }).detach();
+}
+
+ListLoading::~ListLoading() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->wake = nullptr;
+}
+
+ListLoading::Taken ListLoading::Take() {
+    const std::lock_guard<std::mutex> lock(shared_->mutex);
+    Taken taken{std::move(shared_->rows), shared_->done, shared_->files};
+    shared_->rows.clear();
+    shared_->woken = false;
+    return taken;
+}

@@ -1,0 +1,201 @@
+#include "main_window_qt/stock_list_window.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+using backtest::ListColumn;
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsFigure(int column) {
+    switch (static_cast<ListColumn>(column)) {
+        case ListColumn::kClose:
+        case ListColumn::kVerdictDays:
+        case ListColumn::kVerdictHits:
+        case ListColumn::kHitRatio: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+class StockListModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(backtest::kListColumns.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const StockRow& row = rows_[static_cast<std::size_t>(index.row())];
+        switch (role) {
+            case Qt::DisplayRole: return FromUtf8(row.cells[static_cast<std::size_t>(index.column())]);
+            case Qt::ToolTipRole:
+                if (row.fault) return FromUtf8(*row.fault);
+                return static_cast<ListColumn>(index.column()) == ListColumn::kFile ? FromUtf8(row.stock.file)
+                                                                                     : QVariant();
+            case Qt::TextAlignmentRole:
+                return QVariant::fromValue(Qt::AlignVCenter | (IsFigure(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
+            case Qt::FontRole: {
+                if (index.row() != chosen_) return {};
+                QFont font;
+                font.setBold(true);
+                return font;
+            }
+            default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+        return FromUtf8(backtest::kListColumns[static_cast<std::size_t>(section)]);
+    }
+
+    void Add(std::vector<StockRow> rows) {
+        if (rows.empty()) return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+        for (StockRow& row : rows) rows_.push_back(std::move(row));
+        endInsertRows();
+    }
+
+    void Clear() {
+        beginResetModel();
+        rows_.clear();
+        chosen_ = -1;
+        endResetModel();
+    }
+
+    // The chosen row is shown in bold, as the one the window holds.
+    void Mark(int row) {
+        const int before = chosen_;
+        chosen_ = row;
+        for (const int changed : {before, row}) {
+            if (changed >= 0) emit dataChanged(index(changed, 0), index(changed, columnCount() - 1), {Qt::FontRole});
+        }
+    }
+
+    const StockRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+
+private:
+    std::vector<StockRow> rows_;
+    int chosen_ = -1;
+};
+
+namespace {
+
+class StockSorting : public QSortFilterProxyModel {
+public:
+    StockSorting(StockListModel* rows, QObject* parent) : QSortFilterProxyModel(parent), rows_(rows) {
+        setSourceModel(rows);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        return RowLess(rows_->Row(left.row()), rows_->Row(right.row()), static_cast<ListColumn>(left.column()));
+    }
+
+private:
+    StockListModel* rows_;
+};
+
+}  // namespace
+
+// Type-ahead on code and name both, where Qt's own looks in one column.
+class StockTable : public QTableView {
+public:
+    StockTable(StockListModel* rows, QWidget* parent) : QTableView(parent), rows_(rows) {}
+
+    void keyboardSearch(const QString& search) override {
+        const bool again = typed_.isValid() && typed_.elapsed() < QApplication::keyboardInputInterval();
+        search_ = again ? search_ + search : search;
+        typed_.start();
+        std::vector<const StockRow*> shown;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            shown.push_back(&rows_->Row(Source(model()->index(row, 0)).row()));
+        }
+        // A new search starts after the current row, so that typing one letter again goes on down.
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        const auto from = static_cast<std::size_t>(again ? std::max(current, 0) : current + 1);
+        const QByteArray typed = search_.toUtf8();
+        if (const auto found = FindRow(shown, {typed.constData(), static_cast<std::size_t>(typed.size())}, from)) {
+            const QModelIndex index = model()->index(static_cast<int>(*found), std::max(currentIndex().column(), 0));
+            setCurrentIndex(index);
+            scrollTo(index);
+        }
+    }
+
+    QModelIndex Source(const QModelIndex& index) const {
+        return static_cast<const QSortFilterProxyModel*>(model())->mapToSource(index);
+    }
+
+private:
+    StockListModel* rows_;
+    QString search_;
+    QElapsedTimer typed_;
+};
+
+StockListWindow::StockListWindow(QWidget* owner)
+    : QWidget(owner, Qt::Window), model_(new StockListModel(this)), table_(new StockTable(model_, this)),
+      status_(new QLabel(this)) {
+    setObjectName("StockList");
+    setWindowTitle(FromUtf8(kListTitle));
+    table_->setObjectName("StockTable");
+    table_->setAccessibleName(FromUtf8(kListTitle));
+    table_->setModel(new StockSorting(model_, this));
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(-1, Qt::AscendingOrder);  // the files' order until a header is clicked
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setTabKeyNavigation(false);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionsClickable(true);
+    connect(table_, &QAbstractItemView::activated, this, &StockListWindow::Choose);
+    status_->setObjectName("StockListStatus");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_);
+    layout->addWidget(status_);
+    setFocusProxy(table_);
+    resize(1000, 420);
+}
+
+void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, bool done) {
+    const bool first = model_->rowCount() == 0;
+    model_->Add(std::move(rows));
+    if (first && model_->rowCount() > 0) {
+        table_->resizeColumnsToContents();
+        table_->setCurrentIndex(table_->model()->index(0, 0));
+    }
+    status_->setText(FromUtf8(ListStatus(rowCount(), files, done)));
+}
+
+void StockListWindow::Clear() {
+    model_->Clear();
+    status_->clear();
+}
+
+std::size_t StockListWindow::rowCount() const { return static_cast<std::size_t>(model_->rowCount()); }
+
+void StockListWindow::Choose(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const int row = table_->Source(index).row();
+    model_->Mark(row);
+    emit chosen(model_->Row(row));
+}

@@ -1,0 +1,201 @@
+// The rows both windows list: a market file's and a folder's stocks, how
+// they sort and are found by typing, what choosing one gives, and reading
+// on a thread of its own.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "main_window/form1_design.h"
+#include "main_window/list_loading.h"
+#include "main_window/price_file_forecast.h"
+
+namespace {
+
+using backtest::ListColumn;
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// A folder of its own for each test, removed after it.
+class Folder {
+public:
+    explicit Folder(const char8_t* name) : path_(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string Write(const char8_t* name, const std::string& contents) const {
+        std::ofstream(path_ / name, std::ios::binary) << contents;
+        return Utf8(path_ / name);
+    }
+    std::string path() const { return Utf8(path_); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Three stocks over six days, closes chosen so that their order as text
+// ("101" < "14" < "53") is not their order as figures, and a fourth with
+// too few days.
+std::string Market() {
+    const int closes[3][6] = {{100, 101, 99, 102, 103, 101}, {50, 52, 51, 49, 50, 53}, {10, 12, 11, 13, 12, 14}};
+    const char* stocks[3][2] = {{"9984", "ソフトバンクG"}, {"1301", "極洋"}, {"7203", "トヨタ自動車"}};
+    std::string text = "コード,銘柄名,日付,終値,出来高\n";
+    for (int day = 0; day < 6; ++day) {
+        for (int stock = 0; stock < 3; ++stock) {
+            text += std::string(stocks[stock][0]) + ',' + stocks[stock][1] + ",2024-01-0" + std::to_string(day + 4) + ',' +
+                    std::to_string(closes[stock][day]) + ',' + std::to_string(1000 + 10 * day) + '\n';
+        }
+    }
+    return text + "4444,二日だけ,2024-01-04,5,5\n4444,二日だけ,2024-01-05,6,6\n";
+}
+
+std::string CellOf(const StockRow& row, ListColumn column) { return row.cells[static_cast<std::size_t>(column)]; }
+
+std::vector<std::string> Codes(std::vector<const StockRow*> rows) {
+    std::vector<std::string> codes;
+    for (const StockRow* row : rows) codes.push_back(CellOf(*row, ListColumn::kCode));
+    return codes;
+}
+
+TEST(PriceFileRows, AMarketFileSortsByEachColumnsValueWithFaultsLast) {
+    const Folder folder(u8"yotsubane_rows_sort");
+    const std::vector<StockRow> rows = RowsOfFile(folder.Write(u8"全銘柄.csv", Market()));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(rows[3].fault.has_value());
+    EXPECT_EQ(CellOf(rows[3], ListColumn::kCode), "4444");
+    const struct {
+        ListColumn column;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {ListColumn::kCode, {"1301", "7203", "9984", "4444"}},
+        {ListColumn::kClose, {"7203", "1301", "9984", "4444"}},  // 14, 53, 101: figures, not texts
+        {ListColumn::kFile, {"9984", "1301", "7203", "4444"}},  // one file: the file's order
+    };
+    for (const auto& sort_case : cases) {
+        const ListColumn column = sort_case.column;
+        SCOPED_TRACE(backtest::kListColumns[static_cast<std::size_t>(column)]);
+        std::vector<const StockRow*> sorted;
+        for (const StockRow& row : rows) sorted.push_back(&row);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [column](const StockRow* a, const StockRow* b) { return RowLess(*a, *b, column); });
+        EXPECT_EQ(Codes(sorted), sort_case.codes);
+    }
+}
+
+TEST(PriceFileRows, TypingFindsACodeANameOrAFileAndWrapsRound) {
+    const Folder folder(u8"yotsubane_rows_find");
+    std::vector<StockRow> rows = RowsOfFile(folder.Write(u8"全銘柄.csv", Market()));
+    const std::vector<StockRow> single = RowsOfFile(folder.Write(
+        u8"Sony（6758）.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n"));
+    rows.insert(rows.end(), single.begin(), single.end());
+    std::vector<const StockRow*> shown;
+    for (const StockRow& row : rows) shown.push_back(&row);
+    const struct {
+        std::string typed;
+        std::size_t from;
+        std::optional<std::size_t> found;
+    } cases[] = {
+        {"72", 0, 2},
+        {"７２０", 0, 2},        // full-width, as the IME types it
+        {"トヨタ", 0, 2},        // by name
+        {"極", 0, 1},
+        {"sony", 0, 4},          // by file name, without regard to case
+        {"ＳＯＮＹ", 0, 4},
+        {"9", 1, 0},             // from a later row, wrapping round
+        {"1301", 2, 1},
+        {"5555", 0, std::nullopt},
+        {"", 0, std::nullopt},
+    };
+    for (const auto& [typed, from, found] : cases) {
+        SCOPED_TRACE(typed + " from " + std::to_string(from));
+        EXPECT_EQ(FindRow(shown, typed, from), found);
+    }
+}
+
+TEST(PriceFileRows, ChoosingARowGivesItsLastDaysTitleAndRecordOwnHitsFirst) {
+    const Folder folder(u8"yotsubane_rows_choose");
+    const std::vector<StockRow> market = RowsOfFile(folder.Write(u8"全銘柄.csv", Market()));
+    const std::optional<FileForecast> toyota = ForecastOf(market[2]);
+    ASSERT_TRUE(toyota.has_value());
+    EXPECT_EQ(toyota->entries, (std::array<std::string, 6>{"14", "1050", "12", "1040", "13", "1030"}));
+    EXPECT_EQ(toyota->title, "7203 トヨタ自動車 2024-01-09 - " + std::string(form1::kCaption));
+    EXPECT_TRUE(toyota->record.starts_with("この予想の的中")) << toyota->record;
+    EXPECT_NE(toyota->record.find("\nすべての予想の的中："), std::string::npos) << toyota->record;
+    EXPECT_TRUE(toyota->record.ends_with("ファイル：全銘柄.csv（7203 トヨタ自動車）\n最新の日：2024-01-09")) << toyota->record;
+    EXPECT_FALSE(ForecastOf(market[3]).has_value());  // too few days
+
+    const std::vector<StockRow> single = RowsOfFile(
+        folder.Write(u8"トヨタ（7203）.csv", "日付,終値,出来高\n2024/1/4,95,1200\n2024/1/5,100,1000\n2024/1/9,90,800\n"));
+    ASSERT_EQ(single.size(), 1u);
+    const std::optional<FileForecast> three_days = ForecastOf(single[0]);
+    ASSERT_TRUE(three_days.has_value());
+    EXPECT_EQ(three_days->title, "トヨタ（7203）.csv 2024-01-09 - " + std::string(form1::kCaption));
+    EXPECT_NE(three_days->record.find("このファイルは3営業日で"), std::string::npos) << three_days->record;
+}
+
+TEST(PriceFileRows, AFolderStandsForItsPriceFilesEachReadOnce) {
+    const Folder folder(u8"yotsubane_rows_folder 株価");
+    const std::string csv = folder.Write(u8"トヨタ.csv", "x");
+    const std::string txt = folder.Write(u8"ソニー.TXT", "x");
+    folder.Write(u8"図.png", "x");
+    folder.Write(u8"メモ", "x");
+    std::filesystem::create_directories(std::filesystem::u8path(folder.path()) / u8"古い.csv");
+    const Folder empty(u8"yotsubane_rows_empty");
+    const std::vector<PathToRead> read = PathsToRead({folder.path(), csv, empty.path()});
+    ASSERT_EQ(read.size(), 4u);
+    // The folder's files in name order (ソ before ト), then the fault of the empty folder, found first, …
+    EXPECT_EQ(read[0].path, empty.path());
+    ASSERT_TRUE(read[0].instead.has_value());
+    EXPECT_NE(read[0].instead->fault->find(".csv"), std::string::npos) << *read[0].instead->fault;
+    EXPECT_EQ(read[1].path, txt);
+    EXPECT_FALSE(read[1].instead.has_value());
+    EXPECT_EQ(read[2].path, csv);
+    // … and the file named again, a row that says so rather than a stock counted twice.
+    EXPECT_EQ(read[3].path, csv);
+    ASSERT_TRUE(read[3].instead.has_value());
+    EXPECT_NE(read[3].instead->fault->find("トヨタ.csv"), std::string::npos);
+}
+
+// Reading a FIFO nobody writes to froze the window for good: the loading
+// answers at once, with nothing yet, and a file beside it still comes.
+TEST(ListLoading, TakingNeverWaitsForAFileAndTheRowsComeWhenRead) {
+    const Folder folder(u8"yotsubane_rows_loading");
+    const std::string market = folder.Write(u8"全銘柄.csv", Market());
+    std::vector<std::string> paths = {market};
+#ifndef _WIN32
+    const std::string fifo = Utf8(std::filesystem::u8path(folder.path()) / "nobody.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    paths.push_back(fifo);
+#endif
+    std::atomic<int> wakes = 0;
+    ListLoading loading(paths, [&wakes] { ++wakes; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wakes == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto before = std::chrono::steady_clock::now();
+    const ListLoading::Taken taken = loading.Take();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    EXPECT_EQ(taken.rows.size(), 4u);
+#ifndef _WIN32
+    EXPECT_FALSE(taken.done);  // the FIFO is still waited on, by the reading thread alone
+#else
+    EXPECT_TRUE(taken.done);
+#endif
+}
+
+}  // namespace
