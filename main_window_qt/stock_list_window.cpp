@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -138,6 +139,12 @@ public:
             setCurrentIndex(index);
             scrollTo(index);
         }
+    }
+
+    // A key that types nothing (an arrow, Enter) ends the word being typed.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->text().isEmpty() || !event->text().front().isPrint()) typed_.invalidate();
+        QTableView::keyPressEvent(event);
     }
 
     QModelIndex Source(const QModelIndex& index) const {

@@ -1,0 +1,193 @@
+// The list (一覧) used from the keyboard, as an investor going down 30
+// stocks would: type-ahead, Enter, sorting by a header, the chosen row
+// marked, the title naming the file, and the window answering while a file
+// that never ends is read.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "main_window/form1_design.h"
+#include "main_window_qt/form1.h"
+#include "tests/loopback_server.h"
+
+namespace {
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Six days of closes, as a user's export of one stock has them.
+QByteArray Export(const QList<int>& closes) {
+    QByteArray text = "日付,終値,出来高\n";
+    for (qsizetype day = 0; day < closes.size(); ++day) {
+        text += QStringLiteral("2024-01-%1,%2,%3\n").arg(day + 4, 2, 10, QChar('0')).arg(closes[day]).arg(1000 + 10 * day).toUtf8();
+    }
+    return text;
+}
+
+// Keys that type `text`, kana as a Japanese keyboard's input gives them.
+void TypeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+}  // namespace
+
+class StockListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void theKeyboardGoesDownTheListAndTheTitleNamesTheStock();
+    void aHeaderSortsByItsFiguresBothWays();
+    void aFileThatNeverEndsLeavesTheWindowAnswering();
+
+private:
+    void Write(const QString& name, const QByteArray& contents);
+    QTableView* OpenFolder(int rows);
+    QString Cell(QTableView* table, int row, int column) const {
+        return table->model()->index(row, column).data().toString();
+    }
+
+    std::unique_ptr<LoopbackServer> server_;
+    std::unique_ptr<Form1> window_;
+    std::unique_ptr<QTemporaryDir> folder_;
+};
+
+void StockListTest::init() {
+    server_ = std::make_unique<LoopbackServer>();
+    server_->Serve("/koukoku.html", "<p>広告</p>");
+    window_ = std::make_unique<Form1>(server_->Root());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/株価 データ-XXXXXX");
+    Write("トヨタ（7203）.csv", Export({10, 12, 11, 13, 12, 14}));
+    Write("ソニー（6758）.csv", Export({50, 52, 51, 49, 50, 53}));
+    Write("任天堂（7974）.csv", Export({100, 101, 99, 102, 103, 101}));
+    Write("壊れた.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n");
+}
+
+void StockListTest::cleanup() {
+    window_.reset();
+    server_.reset();
+    folder_.reset();
+}
+
+void StockListTest::Write(const QString& name, const QByteArray& contents) {
+    QFile file(folder_->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QTableView* StockListTest::OpenFolder(int rows) {
+    window_->OpenPriceFiles({folder_->path()});
+    QTableView* table = nullptr;
+    const auto listed = [&] {
+        table = window_->findChild<QTableView*>("StockTable");
+        return table != nullptr && table->model()->rowCount() == rows;
+    };
+    if (!QTest::qWaitFor(listed, 10000)) return nullptr;
+    return table;
+}
+
+// Enter on a row filled nothing before there was a list; the title kept the
+// designed caption whatever the boxes held.
+void StockListTest::theKeyboardGoesDownTheListAndTheTitleNamesTheStock() {
+    QTableView* table = OpenFolder(4);
+    QVERIFY(table != nullptr);
+    QVERIFY(window_->findChild<QMessageBox*>() == nullptr);  // the broken file is a row, not a dialog
+    QCOMPARE(window_->findChildren<QWidget*>("StockList").size(), 1);
+    table->setFocus();
+    // Type-ahead on the file's name, as a folder of exports names its stocks.
+    TypeKeys(table, "ソ");
+    QCOMPARE(Cell(table, table->currentIndex().row(), 9), "ソニー（6758）.csv");
+    QTest::keyClick(table, Qt::Key_Return);
+    auto* today = window_->findChild<QLineEdit*>("owarine(0)");
+    QCOMPARE(today->text(), "53");
+    QCOMPARE(window_->windowTitle(), "ソニー（6758）.csv 2024-01-09 - " + FromUtf8(form1::kCaption));
+    const QString record = window_->findChild<QLabel*>(QString::fromUtf8("予想"))->toolTip();
+    QVERIFY2(record.contains("\n\nこの予想の的中"), qPrintable(record));
+    // The list stays open, the chosen row marked, and the next one is a key away.
+    const QModelIndex chosen = table->currentIndex();
+    QVERIFY(table->isVisible());
+    QVERIFY(chosen.data(Qt::FontRole).value<QFont>().bold());
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Enter);
+    QCOMPARE(today->text(), "14");
+    QVERIFY(window_->windowTitle().startsWith("トヨタ（7203）.csv 2024-01-09 - "));
+    QVERIFY(!chosen.data(Qt::FontRole).value<QFont>().bold());
+    // Typing in a box: the entries are no longer the file's.
+    QTest::keyClick(today, Qt::Key_Backspace);
+    QCOMPARE(window_->windowTitle(), FromUtf8(form1::kCaption));
+    // Enter on the broken file's row says its fault and changes nothing.
+    QTimer closer;
+    bool said = false;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text().contains("壊れた.csv:3:");
+            box->close();
+        }
+    });
+    closer.start(50);
+    TypeKeys(table, "壊");
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(said);
+    QCOMPARE(today->text(), "1");
+}
+
+void StockListTest::aHeaderSortsByItsFiguresBothWays() {
+    QTableView* table = OpenFolder(4);
+    QVERIFY(table != nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    const int close = 3;
+    const auto closes = [&] {
+        QStringList shown;
+        for (int row = 0; row < table->model()->rowCount(); ++row) shown << Cell(table, row, close);
+        return shown;
+    };
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(close) + 5, 5));
+    QCOMPARE(closes(), QStringList({"14", "53", "101", ""}));  // as figures, the broken file last
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(close) + 5, 5));
+    QCOMPARE(closes().mid(1), QStringList({"101", "53", "14"}));
+}
+
+// A FIFO nobody wrote to froze the window for good, and a close was lost.
+void StockListTest::aFileThatNeverEndsLeavesTheWindowAnswering() {
+    const QString fifo = folder_->filePath("誰も書かない.csv");
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    window_->OpenPriceFiles({fifo});
+    QVERIFY(elapsed.elapsed() < 100);
+    // The event loop turns: a timer due in 10 ms fires well within 100 ms.
+    elapsed.restart();
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    QVERIFY(QTest::qWaitFor([&] { return fired; }, 1000));
+    QVERIFY2(elapsed.elapsed() < 100, qPrintable(QString::number(elapsed.elapsed())));
+    // Opening the folder now is not held up by the FIFO still being read.
+    QVERIFY(OpenFolder(4) != nullptr);  // the FIFO, last by name, is still being read
+    elapsed.restart();
+    window_.reset();
+    QVERIFY(elapsed.elapsed() < 100);
+}
+
+QTEST_MAIN(StockListTest)
+#include "stock_list_test.moc"
