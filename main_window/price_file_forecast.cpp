@@ -266,6 +266,16 @@ std::optional<FileForecast> ForecastOf(const StockRow& row) {
     return forecast;
 }
 
+bool IsFigureColumn(std::size_t column) {
+    switch (static_cast<ListColumn>(column)) {
+        case ListColumn::kClose:
+        case ListColumn::kVerdictDays:
+        case ListColumn::kVerdictHits:
+        case ListColumn::kHitRatio: return true;
+        default: return false;
+    }
+}
+
 std::string ListStatus(std::size_t rows, std::size_t files, bool done) {
     return Joined({done ? "" : "読み込み中… ", std::to_string(rows), "銘柄（", std::to_string(files), "ファイル）"});
 }
@@ -275,6 +285,13 @@ bool RowLess(const StockRow& a, const StockRow& b, ListColumn column) {
     const SortKey second = KeyOf(b, column);
     if (first != second) return first < second;
     return Cell(a.cells, ListColumn::kFile) < Cell(b.cells, ListColumn::kFile);
+}
+
+bool RowBefore(const StockRow& a, const StockRow& b, ListColumn column, bool descending) {
+    const bool a_missing = KeyOf(a, column).missing;
+    const bool b_missing = KeyOf(b, column).missing;
+    if (a_missing != b_missing) return b_missing;
+    return descending ? RowLess(b, a, column) : RowLess(a, b, column);
 }
 
 std::optional<std::size_t> FindRow(std::span<const StockRow* const> rows, std::string_view typed, std::size_t from) {

@@ -72,6 +72,9 @@ struct FileForecast {
 // The row's forecast; none for a fault row.
 std::optional<FileForecast> ForecastOf(const StockRow& row);
 
+// Whether a column holds figures, which both lists align right.
+bool IsFigureColumn(std::size_t column);
+
 // The list's status line: "50銘柄（50ファイル）", after "読み込み中… " while
 // files are still being read.
 std::string ListStatus(std::size_t rows, std::size_t files, bool done);
@@ -79,6 +82,10 @@ std::string ListStatus(std::size_t rows, std::size_t files, bool done);
 // Whether `a` comes before `b` in the list sorted by `column`, ascending:
 // figures by their value, texts by their code points, faults last.
 bool RowLess(const StockRow& a, const StockRow& b, backtest::ListColumn column);
+
+// Whether `a` comes before `b` sorted by `column` either way: faults and
+// cells without a figure stay last in both.
+bool RowBefore(const StockRow& a, const StockRow& b, backtest::ListColumn column, bool descending);
 
 // Type-ahead: of `rows` in the order shown, the first at or after `from`
 // (wrapping round) whose code, name or file name begins with `typed` (a

@@ -18,15 +18,6 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool IsFigure(int column) {
-    switch (static_cast<ListColumn>(column)) {
-        case ListColumn::kClose:
-        case ListColumn::kVerdictDays:
-        case ListColumn::kVerdictHits:
-        case ListColumn::kHitRatio: return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 
@@ -51,7 +42,7 @@ public:
                 return static_cast<ListColumn>(index.column()) == ListColumn::kFile ? FromUtf8(row.stock.file)
                                                                                      : QVariant();
             case Qt::TextAlignmentRole:
-                return QVariant::fromValue(Qt::AlignVCenter | (IsFigure(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
+                return QVariant::fromValue(Qt::AlignVCenter | (IsFigureColumn(static_cast<std::size_t>(index.column())) ? Qt::AlignRight : Qt::AlignLeft));
             case Qt::FontRole: {
                 if (index.row() != chosen_) return {};
                 QFont font;
@@ -107,8 +98,14 @@ public:
     }
 
 protected:
+    // Descending, Qt puts `right` first where this says `left` is less: the
+    // rows are given the other way round, so that faults stay last.
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
-        return RowLess(rows_->Row(left.row()), rows_->Row(right.row()), static_cast<ListColumn>(left.column()));
+        const auto column = static_cast<ListColumn>(left.column());
+        if (sortOrder() == Qt::DescendingOrder) {
+            return RowBefore(rows_->Row(right.row()), rows_->Row(left.row()), column, true);
+        }
+        return RowBefore(rows_->Row(left.row()), rows_->Row(right.row()), column, false);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 
@@ -10,13 +11,14 @@
 #include "main_window/price_file_forecast.h"
 #include "main_window_win32/accessible_name.h"
 #include "main_window_win32/resource_ids.h"
-#include "main_window_win32/stock_chooser_window.h"
 #include "wide_text/wide_text.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"Yotsubane.Form1";
 constexpr DWORD kFrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Posted by the reading thread: rows wait to be taken.
+constexpr UINT kRowsRead = WM_APP + 1;
 
 std::wstring TextOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -68,6 +70,8 @@ Form1Window::Form1Window(std::wstring site_root, Form1Services services)
     : site_root_(std::move(site_root)), services_(std::move(services)) {}
 
 Form1Window::~Form1Window() {
+    loading_.reset();  // no more posts from the reading thread
+    list_.reset();
     panel_.reset();
     if (window_ != nullptr) DestroyWindow(window_);
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(message_font_), static_cast<HGDIOBJ>(link_font_),
@@ -299,6 +303,11 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_COMMAND:
             if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kFirstId + kButton) yosoku_Click();
             if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kFirstId + kLink) Label3_Click();
+            // Typed entries are no longer the file's: the title is the designed one again.
+            if (HIWORD(wparam) == EN_CHANGE && !filling_) SetWindowTextW(window_, Utf16(form1::kCaption).c_str());
+            return 0;
+        case kRowsRead:
+            TakeRows();
             return 0;
         case WM_CTLCOLORSTATIC:
             return reinterpret_cast<LRESULT>(StaticColours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)));
@@ -319,10 +328,15 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return TRUE;
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(wparam);
-            std::wstring file(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-            file.resize(DragQueryFileW(drop, 0, file.data(), static_cast<UINT>(file.size())));
+            std::vector<std::wstring> files;
+            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::wstring file(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                file.resize(DragQueryFileW(drop, i, file.data(), static_cast<UINT>(file.size())));
+                if (!file.empty()) files.push_back(std::move(file));
+            }
             DragFinish(drop);
-            if (!file.empty()) OpenPriceFile(file);
+            if (!files.empty()) OpenPriceFiles(files);
             return 0;
         }
         case WM_DPICHANGED: {
@@ -356,9 +370,13 @@ void Form1Window::yosoku_Click() {
     std::array<std::string, kEntries> entries;
     for (std::size_t i = 0; i < kEntries; ++i) entries[i] = Utf8(TextOf(controls_[i]));
     const ForecastClick click = OnForecastClick(entries);
+    // A rewritten entry is the engine's, not typed: the title stays.
+    const bool filling = filling_;
+    filling_ = true;
     for (std::size_t i = 0; i < kEntries; ++i) {
         if (click.rewritten[i]) SetWindowTextW(controls_[i], Utf16(*click.rewritten[i]).c_str());
     }
+    filling_ = filling;
     ShowVerdict(Utf16(click.verdict));
     why_ = Utf16(click.why);
     SetVerdictTip(why_);
@@ -376,40 +394,109 @@ void Form1Window::SetVerdictTip(const std::wstring& text) {
     SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+// The folder Ctrl+O starts in: Documents, then where the last file came from.
+static std::wstring DocumentsFolder() {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path) == S_OK) folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
 void Form1Window::AskForPriceFile() {
     // "株価ファイル (CSV・TSV・テキスト)\0*.csv;*.tsv;*.txt\0すべてのファイル\0*\0\0"
     std::wstring filter;
     for (const FileType& type : kFileTypes) {
-        filter += Utf16(type.name) + L'\0' + Utf16(type.patterns) + L'\0';
+        std::wstring patterns;
+        for (const std::string_view extension : type.extensions) {
+            if (!patterns.empty()) patterns += L';';
+            patterns += L"*." + Utf16(extension);
+        }
+        filter += Utf16(type.name) + L'\0' + (patterns.empty() ? std::wstring(L"*") : patterns) + L'\0';
     }
     filter += L'\0';
     const std::wstring title = Utf16(kOpenFileTitle);
-    std::wstring file(32768, L'\0');
+    const std::wstring start = last_folder_.empty() ? DocumentsFolder() : last_folder_;
+    std::wstring names(1 << 20, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrFile = names.data();
+    dialog.nMaxFile = static_cast<DWORD>(names.size());
     dialog.lpstrTitle = title.c_str();
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    dialog.lpstrInitialDir = start.empty() ? nullptr : start.c_str();
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ALLOWMULTISELECT |
+                   OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog)) return;
-    file.resize(file.find(L'\0'));
-    OpenPriceFile(file);
+    // One file: its path. Several: the folder, then each name, each ended by a NUL.
+    std::vector<std::wstring> parts;
+    for (std::size_t at = 0; at < names.size() && names[at] != L'\0';) {
+        const std::size_t end = names.find(L'\0', at);
+        parts.push_back(names.substr(at, end - at));
+        at = end + 1;
+    }
+    if (parts.empty()) return;
+    std::vector<std::wstring> files;
+    if (parts.size() == 1) {
+        files = parts;
+        last_folder_ = parts.front().substr(0, dialog.nFileOffset > 0 ? dialog.nFileOffset - 1 : 0);
+    } else {
+        last_folder_ = parts.front();
+        for (std::size_t i = 1; i < parts.size(); ++i) files.push_back(parts.front() + L'\\' + parts[i]);
+    }
+    OpenPriceFiles(files);
 }
 
-void Form1Window::OpenPriceFile(const std::wstring& path) {
-    FileWindow window;
-    window.show_fault = [this](const std::string& line) {
-        MessageBoxW(window_, Utf16(line).c_str(), Utf16(kFaultTitle).c_str(), MB_OK | MB_ICONWARNING);
-    };
-    window.choose_stock = [this](const std::vector<StockChoice>& choices) { return ChooseStock(window_, choices); };
-    window.set_entries = [this](const std::array<std::string, 6>& entries) {
-        for (std::size_t i = 0; i < kEntries; ++i) SetWindowTextW(controls_[i], Utf16(entries[i]).c_str());
-    };
-    window.press_forecast = [this] { yosoku_Click(); };
-    window.add_record = [this](const std::string& record) { SetVerdictTip(why_ + L"\n\n" + Utf16(record)); };
-    OpenPriceFileInto(Utf8(path), window);
+void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
+    std::vector<std::string> files;
+    for (const std::wstring& path : paths) files.push_back(Utf8(path));
+    const DWORD attributes = paths.size() == 1 ? GetFileAttributesW(paths.front().c_str()) : INVALID_FILE_ATTRIBUTES;
+    lone_file_ = paths.size() == 1 && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
+    lone_rows_.clear();
+    if (!lone_file_) {
+        if (!list_) list_ = std::make_unique<StockListWindow>([this](const StockRow& row) { Choose(row); });
+        list_->Open(window_);
+    }
+    // The reading thread only posts a message; the loading it belongs to
+    // goes before the window does, and stops its posts first.
+    const HWND window = window_;
+    loading_ = std::make_unique<ListLoading>(std::move(files), [window] { PostMessageW(window, kRowsRead, 0, 0); });
+}
+
+void Form1Window::TakeRows() {
+    if (!loading_) return;
+    ListLoading::Taken taken = loading_->Take();
+    if (!lone_file_) {
+        if (list_) list_->AddRows(std::move(taken.rows), taken.files, taken.done);
+        return;
+    }
+    for (StockRow& row : taken.rows) lone_rows_.push_back(std::move(row));
+    if (!taken.done || lone_rows_.empty()) return;
+    if (lone_rows_.size() > 1) {
+        if (!list_) list_ = std::make_unique<StockListWindow>([this](const StockRow& row) { Choose(row); });
+        list_->Open(window_);
+        list_->AddRows(std::move(lone_rows_), taken.files, true);
+        lone_rows_.clear();
+        return;
+    }
+    if (lone_rows_.front().fault) return ShowFault(*lone_rows_.front().fault);
+    Choose(lone_rows_.front());
+}
+
+void Form1Window::ShowFault(const std::string& line) {
+    MessageBoxW(window_, Utf16(line).c_str(), Utf16(kFaultTitle).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+void Form1Window::Choose(const StockRow& row) {
+    const std::optional<FileForecast> forecast = ForecastOf(row);
+    if (!forecast) return ShowFault(*row.fault);
+    filling_ = true;
+    for (std::size_t i = 0; i < kEntries; ++i) SetWindowTextW(controls_[i], Utf16(forecast->entries[i]).c_str());
+    yosoku_Click();
+    filling_ = false;
+    SetVerdictTip(why_ + L"\n\n" + Utf16(forecast->record));
+    SetWindowTextW(window_, Utf16(forecast->title).c_str());
 }
 
 void Form1Window::Label3_Click() {

@@ -12,9 +12,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main_window/form1_design.h"
+#include "main_window/list_loading.h"
 #include "main_window_win32/panel.h"
+#include "main_window_win32/stock_list_window.h"
 
 struct Form1Services {
     // Hands an address to the default browser; the program uses ShellExecuteW.
@@ -37,18 +40,24 @@ public:
     HWND Create(HINSTANCE instance, int show);
 
     // For every message of the loop: Enter on a focused button presses it,
-    // Ctrl+O opens a price file, then the dialog manager's keyboard
+    // Ctrl+O opens price files, then the dialog manager's keyboard
     // navigation. True when handled.
     bool PreTranslateMessage(MSG& message);
 
-    // Reads a price file as yotsubane-forecast --backtest does: the entries
-    // get its last three trading days, the forecast runs as a press of 予測
-    // would, and the verdict's tool tip adds the record on that file. A file
-    // of several stocks asks which one; a file that cannot be read shows its
-    // one-line fault in a message box, and the entries and the verdict stay
-    // as they were. The program's argument, a file dropped on the window and
-    // Ctrl+O come here.
-    void OpenPriceFile(const std::wstring& path);
+    // Reads price files as yotsubane-forecast --list does, on a thread of
+    // its own. One file of one stock goes straight into the window: the
+    // entries get its last three trading days, the forecast runs as a press
+    // of 予測 would, the verdict's tool tip adds the record on that file and
+    // the title names it. Several files, a folder or a file of several
+    // stocks open the list, whose chosen row does the same. A lone file that
+    // cannot be read shows its one-line fault in a message box, and the
+    // window stays as it was. The program's arguments, files dropped on the
+    // window and Ctrl+O come here.
+    void OpenPriceFiles(const std::vector<std::wstring>& paths);
+    void OpenPriceFile(const std::wstring& path) { OpenPriceFiles({path}); }
+
+    // The list, once a loading has opened it.
+    const StockListWindow* List() const { return list_.get(); }
 
     HWND Handle() const { return window_; }
     // A control by its name in the design ("owarine(0)", "yosoku", …).
@@ -72,6 +81,9 @@ private:
 
     void AskForPriceFile();
     void SetVerdictTip(const std::wstring& text);
+    void TakeRows();
+    void Choose(const StockRow& row);
+    void ShowFault(const std::string& line);
 
     void Form1_Load();
     void yosoku_Click();
@@ -91,6 +103,13 @@ private:
     HFONT link_font_ = nullptr;
     HBRUSH navy_ = nullptr;
     HBRUSH white_ = nullptr;
+
+    std::unique_ptr<ListLoading> loading_;
+    bool lone_file_ = false;  // the loading is of one file, which may go straight into the window
+    std::vector<StockRow> lone_rows_;
+    std::unique_ptr<StockListWindow> list_;
+    std::wstring last_folder_;  // where Ctrl+O starts
+    bool filling_ = false;  // the entries are being set from a file, not typed
 };
 
 // Runs the window's messages until it is closed; returns the exit status.

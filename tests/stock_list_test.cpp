@@ -165,7 +165,7 @@ void StockListTest::aHeaderSortsByItsFiguresBothWays() {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(close) + 5, 5));
     QCOMPARE(closes(), QStringList({"14", "53", "101", ""}));  // as figures, the broken file last
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(close) + 5, 5));
-    QCOMPARE(closes().mid(1), QStringList({"101", "53", "14"}));
+    QCOMPARE(closes(), QStringList({"101", "53", "14", ""}));  // the broken file last both ways
 }
 
 // A FIFO nobody wrote to froze the window for good, and a close was lost.

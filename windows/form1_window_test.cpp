@@ -27,7 +27,7 @@
 #include "main_window_win32/browser_events.h"
 #include "main_window_win32/form1_window.h"
 #include "main_window_win32/resource_ids.h"
-#include "main_window_win32/stock_chooser_window.h"
+#include "main_window_win32/stock_list_window.h"
 #include "wide_text/wide_text.h"
 
 namespace {
@@ -88,6 +88,16 @@ protected:
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+    }
+    // Files are read on a thread of their own: the messages it posts are
+    // pumped until `done` holds, for ten seconds at the most.
+    template <typename Done>
+    void PumpUntil(const Done& done) {
+        for (int waited = 0; waited < 10000 && !done(); waited += 10) {
+            Pump();
+            Sleep(10);
+        }
+        Pump();
     }
 
     // A key as the message loop gets it: through the window's own handling first.
@@ -296,55 +306,41 @@ std::wstring DescriptionOf(HWND control) {
     return description;
 }
 
-// What the modal dialogs of opening a file saw and were answered with: the
-// stock chooser is answered with `choose`, a message box is closed. A timer
-// answers them, since they run their own message loops.
-struct DialogAnswers {
-    std::wstring choose;
-    std::vector<std::wstring> choices;
-    std::wstring message;
-};
-DialogAnswers* g_answers = nullptr;
+// What the message box of a file that cannot be read said; a timer closes
+// it, since it runs its own message loop.
+std::wstring* g_message = nullptr;
 
-void CALLBACK AnswerDialogs(HWND, UINT, UINT_PTR, DWORD) {
-    if (const HWND chooser = FindWindowW(kStockChooserClass, nullptr); chooser != nullptr && IsWindowVisible(chooser)) {
-        const HWND list = FindWindowExW(chooser, nullptr, L"ListBox", nullptr);
-        g_answers->choices.clear();
-        const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            wchar_t item[128] = {};
-            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
-            g_answers->choices.emplace_back(item);
-        }
-        const auto row = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                      reinterpret_cast<LPARAM>(g_answers->choose.c_str()));
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        PostMessageW(chooser, WM_COMMAND, IDOK, 0);
-    }
+void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD) {
     if (const HWND box = FindWindowW(L"#32770", Utf16(kFaultTitle).c_str()); box != nullptr) {
         wchar_t text[512] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 512);
-        g_answers->message = text;
+        *g_message = text;
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
 }
 
-// A file dropped from Explorer: WM_DROPFILES with a DROPFILES block naming it.
-void DropFile(HWND window, const std::wstring& path) {
-    const SIZE_T bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+// Files dropped from Explorer: WM_DROPFILES with a DROPFILES block naming them.
+void DropFiles(HWND window, const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths) names += path + L'\0';
+    const SIZE_T bytes = sizeof(DROPFILES) + (names.size() + 1) * sizeof(wchar_t);
     const HGLOBAL memory = GlobalAlloc(GHND, bytes);
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
     drop->fWide = TRUE;
-    std::copy(path.begin(), path.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
     GlobalUnlock(memory);
     SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
 }
 
-std::wstring SaveFile(const std::wstring& name, const std::string& contents) {
+std::wstring TempFolder() {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + name;
+    return folder;
+}
+
+std::wstring SaveFile(const std::wstring& name, const std::string& contents) {
+    const std::wstring path = TempFolder() + name;
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
@@ -369,54 +365,82 @@ std::string MarketFile() {
     return rows;
 }
 
+// The list's cells as its report view gives them to a screen reader.
+std::vector<std::wstring> ListRow(HWND list, int item) {
+    std::vector<std::wstring> cells;
+    for (int column = 0; column < static_cast<int>(backtest::kListColumns.size()); ++column) {
+        wchar_t text[256] = {};
+        ListView_GetItemText(list, item, column, text, 256);
+        cells.emplace_back(text);
+    }
+    return cells;
+}
+
 struct PriceFileCase {
     std::wstring name;
     std::string contents;
-    std::wstring choose;
+    std::wstring code;  // a market file's stock, chosen from the list by typing its code and Enter
     std::vector<std::wstring> entries;  // none: the entries stay as they were
     std::wstring verdict;
     std::wstring tool_tip;
+    std::wstring title;
     std::wstring fault_ends;
+    std::wstring fault_ends_english;
 };
 
-// The window reads a dropped price file: the entries get its last three
-// days, the verdict is the backtest's latest, and its tool tip adds the
-// record (the figures yotsubane-forecast --backtest prints for these files);
-// a market file asks for the stock, in code order; a broken file's fault
-// shows in a message box and changes nothing.
+// The window reads a dropped price file on a thread of its own: the entries
+// get its last three days, the verdict is the backtest's latest, its tool
+// tip adds the record (this verdict's hits first, then all forecasts', the
+// figures yotsubane-forecast --backtest prints for these files) and the
+// title names the file; a market file lists its stocks, chosen from by the
+// keyboard; a broken file's fault shows in a message box and changes
+// nothing.
 TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
+    const std::wstring caption = L" - " + Utf16(form1::kCaption);
     const PriceFileCase cases[] = {
         {L"株価 テスト.csv", kOneStock, L"",
          {L"119", L"2900", L"121", L"2700", L"118", L"2600"}, L"明日は大きな変化はないでしょう",
          L"規則1　-1　出来高が2日続けて増えた\n規則5　+1　昨日の終値が3日間の天井\n\n"
-         L"ファイル：株価 テスト.csv\n最新の日：2024-01-15\nこの予想：0回（翌日 上昇 0、下落 0、変わらず 0）\n"
-         L"的中：4/4（100.0%）\n常に上げ：2/4（50.0%）\n前日と同じ向き：1/4（25.0%）\n"
-         L"見立て：判定が30回に満たず、まだ何とも言えません",
-         L""},
-        {L"全銘柄.csv", MarketFile(), L"7203　トヨタ自動車",
+         L"この予想の的中：上げ下げを言わない予想なので、的中は数えません\n"
+         L"この予想：0回（翌日 上昇 0、下落 0、変わらず 0）\n"
+         L"すべての予想の的中：4/4（100.0%）\n常に上げ：2/4（50.0%）\n前日と同じ向き：1/4（25.0%）\n"
+         L"見立て：判定が30回に満たず、まだ何とも言えません\nファイル：株価 テスト.csv\n最新の日：2024-01-15",
+         L"株価 テスト.csv 2024-01-15" + caption, L"", L""},
+        {L"全銘柄.csv", MarketFile(), L"7203",
          {L"211", L"20011", L"210", L"20010", L"209", L"20009"}, L"明日は下げる確率が高いでしょう",
          L"規則1　-1　出来高が2日続けて増えた\n規則2　-1　終値が2日続けて上がった\n\n"
-         L"ファイル：全銘柄.csv（7203 トヨタ自動車）\n最新の日：2024-01-11\n"
-         L"この予想：2回（翌日 上昇 2、下落 0、変わらず 0）\n的中：0/2（0.0%）\n常に上げ：2/2（100.0%）\n"
-         L"前日と同じ向き：2/2（100.0%）\n見立て：判定が30回に満たず、まだ何とも言えません",
-         L""},
+         L"この予想の的中：0/2（0.0%）\nこの予想：2回（翌日 上昇 2、下落 0、変わらず 0）\n"
+         L"すべての予想の的中：0/2（0.0%）\n常に上げ：2/2（100.0%）\n前日と同じ向き：2/2（100.0%）\n"
+         L"見立て：判定が30回に満たず、まだ何とも言えません\nファイル：全銘柄.csv（7203 トヨタ自動車）\n"
+         L"最新の日：2024-01-11",
+         L"7203 トヨタ自動車 2024-01-11" + caption, L"", L""},
         {L"壊れた.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n2024-01-09,3,3\n2024-01-10,4,4\n",
-         L"", {}, Utf16(form1::kPrompt), L"", L"壊れた.csv:3: 終値 \"x\" は数だけではありません"},
+         L"", {}, Utf16(form1::kPrompt), L"", Utf16(form1::kCaption), L"壊れた.csv:3: 終値 \"x\" は数だけではありません",
+         L"壊れた.csv:3: the close \"x\" is not a number alone"},
     };
     for (const PriceFileCase& c : cases) {
         SCOPED_TRACE(Utf8(c.name));
         Open(/*with_panel=*/false);
-        DialogAnswers answers{c.choose, {}, L""};
-        g_answers = &answers;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerDialogs);
-        DropFile(window_->Handle(), SaveFile(c.name, c.contents));
-        KillTimer(nullptr, timer);
-        Pump();
-        if (!c.choose.empty()) {
-            std::string seen;
-            for (const std::wstring& choice : answers.choices) seen.append("[").append(Utf8(choice)).append("]");
-            EXPECT_EQ(seen, "[7203　トヨタ自動車][9984　ソフトバンクG]");
+        std::wstring message;
+        g_message = &message;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerMessageBox);
+        DropFiles(window_->Handle(), {SaveFile(c.name, c.contents)});
+        PumpUntil([&] { return !TextOf(Control("owarine(0)")).empty() || !message.empty() || window_->List(); });
+        if (!c.code.empty()) {
+            ASSERT_NE(window_->List(), nullptr);
+            const HWND list = window_->List()->List();
+            PumpUntil([&] { return ListView_GetItemCount(list) == 2; });
+            EXPECT_EQ(Utf8(ListRow(list, 0)[0]) + Utf8(ListRow(list, 1)[0]), "99847203");  // the file's order
+            EXPECT_EQ(Utf8(ListRow(list, 1)[4]), Utf8(c.verdict));
+            SetFocus(list);
+            for (const wchar_t key : c.code) SendMessageW(list, WM_CHAR, key, 1);  // a repeat count of 1, as typed
+            EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), 1);
+            SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+            Pump();
+            EXPECT_TRUE(IsWindowVisible(window_->List()->Handle()));  // the list stays beside the window
         }
+        KillTimer(nullptr, timer);
+        g_message = nullptr;
         const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
         for (std::size_t i = 0; i < 6; ++i) {
             EXPECT_TRUE(TextOf(Control(boxes[i])) == (c.entries.empty() ? L"" : c.entries[i])) << boxes[i];
@@ -425,10 +449,63 @@ TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
         EXPECT_TRUE(ToolTipOf(window_->Handle(), Control("予想")) == c.tool_tip)
             << Utf8(ToolTipOf(window_->Handle(), Control("予想")));
         EXPECT_TRUE(DescriptionOf(Control("予想")) == c.tool_tip) << Utf8(DescriptionOf(Control("予想")));
-        EXPECT_TRUE(answers.message.ends_with(c.fault_ends)) << Utf8(answers.message);
-        EXPECT_EQ(answers.message.empty(), c.fault_ends.empty());
+        EXPECT_EQ(Utf8(TextOf(window_->Handle())), Utf8(c.title));
+        // The command line's line, in the display language (the Japanese run's is Japanese).
+        const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+        EXPECT_TRUE(message.ends_with(japanese ? c.fault_ends : c.fault_ends_english)) << Utf8(message);
+        EXPECT_EQ(message.empty(), c.fault_ends.empty());
+        // Typing in a box: the entries are no longer the file's.
+        SetWindowTextW(Control("owarine(0)"), L"1");
+        EXPECT_EQ(Utf8(TextOf(window_->Handle())), std::string(form1::kCaption));
     }
-    g_answers = nullptr;
+}
+
+// A folder of a user's exports, Japanese names and a broken file among
+// them, dropped on the window: a row a stock, the broken file a row with
+// its fault, no message box; a header's click sorts by the closes' values.
+TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
+    const std::wstring folder = TempFolder() + L"株価 データ";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const auto save = [&](const std::wstring& name, const std::string& closes) {
+        std::string text = "日付,終値,出来高\n";
+        int day = 4;
+        for (std::size_t at = 0; at < closes.size(); at = closes.find(' ', at) + 1, ++day) {
+            text += "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + ',' +
+                    closes.substr(at, closes.find(' ', at) - at) + ",1000\n";
+            if (closes.find(' ', at) == std::string::npos) break;
+        }
+        SaveFile(L"株価 データ\\" + name, text);
+    };
+    save(L"トヨタ（7203）.csv", "10 12 11 13 12 14");
+    save(L"ソニー（6758）.csv", "50 52 51 49 50 53");
+    save(L"任天堂（7974）.csv", "100 101 99 102 103 101");
+    SaveFile(L"株価 データ\\壊れた.csv", "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n");
+    std::wstring message;
+    g_message = &message;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, AnswerMessageBox);
+    DropFiles(window_->Handle(), {folder});
+    PumpUntil([&] { return window_->List() && ListView_GetItemCount(window_->List()->List()) == 4; });
+    KillTimer(nullptr, timer);
+    g_message = nullptr;
+    ASSERT_NE(window_->List(), nullptr);
+    const HWND list = window_->List()->List();
+    ASSERT_EQ(ListView_GetItemCount(list), 4);
+    EXPECT_TRUE(message.empty()) << Utf8(message);
+    EXPECT_EQ(Utf8(ListRow(list, 3)[9]), "壊れた.csv");
+    EXPECT_TRUE(ListRow(list, 3)[4].find(L"壊れた.csv:3:") != std::wstring::npos) << Utf8(ListRow(list, 3)[4]);
+    const auto closes = [&] {
+        std::string shown;
+        for (int item = 0; item < 4; ++item) shown += Utf8(ListRow(list, item)[3]) + ' ';
+        return shown;
+    };
+    EXPECT_EQ(closes(), "53 14 101  ");  // ソ, ト, 任, 壊: the folder's files in name order
+    NMLISTVIEW click{};
+    click.hdr = {list, 100, static_cast<UINT>(LVN_COLUMNCLICK)};
+    click.iSubItem = static_cast<int>(backtest::ListColumn::kClose);
+    SendMessageW(window_->List()->Handle(), WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(closes(), "14 53 101  ");  // as figures, the broken file last
+    SendMessageW(window_->List()->Handle(), WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(closes(), "101 53 14  ");  // the broken file last both ways
 }
 
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
@@ -659,6 +736,42 @@ TEST_F(ProgramGivenAPriceFile, OpensItAtStart) {
     for (int i = 0; i < 100 && TextOf(Control("owarine(0)")).empty(); ++i) Sleep(100);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(TextOf(Control(boxes[i])) == entries[i]) << boxes[i];
     EXPECT_TRUE(TextOf(Control("予想")) == L"明日は大きな変化はないでしょう");
+}
+
+// A pipe nobody writes to, as a FIFO is on Unix: reading it froze the
+// window for good, and a close was lost.
+class ProgramGivenAPipe : public Program {
+protected:
+    void SetUp() override {
+        pipe_ = CreateNamedPipeW(kPipe, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        ASSERT_NE(pipe_, INVALID_HANDLE_VALUE);
+        Program::SetUp();
+    }
+    void TearDown() override {
+        Program::TearDown();
+        CloseHandle(pipe_);
+    }
+    std::wstring Arguments() const override { return std::wstring(L" ") + kPipe; }
+    static constexpr const wchar_t* kPipe = L"\\\\.\\pipe\\yotsubane_nobody_writes";
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+};
+
+// The window answers while a pipe nobody writes to is read, and a close
+// ends the process. (Under Wine a process ends some 2 s after its close, and
+// some 2 s more with a thread waiting on a pipe; Windows ends it at once.)
+TEST_F(ProgramGivenAPipe, TheWindowAnswersAndACloseEndsIt) {
+    Sleep(500);  // the reading has begun, and waits
+    for (int poke = 0; poke < 5; ++poke) {
+        DWORD_PTR answer = 0;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_NE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+        EXPECT_LT(GetTickCount64() - start, 100U);
+    }
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process_.hProcess, &status);
+    EXPECT_EQ(status, 0U);
 }
 
 TEST_F(Program, ClosingTheWindowEndsTheProcess) {

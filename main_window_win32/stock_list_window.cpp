@@ -1,0 +1,247 @@
+#include "main_window_win32/stock_list_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "main_window_win32/accessible_name.h"
+#include "wide_text/wide_text.h"
+
+namespace {
+
+using backtest::ListColumn;
+using backtest::kListColumns;
+
+constexpr wchar_t kClassName[] = L"Yotsubane.StockList";
+constexpr int kListId = 100;
+
+// Widths at 96 dpi, wide enough for each column's usual texts.
+constexpr int kColumnWidths[kListColumns.size()] = {60, 140, 90, 80, 220, 100, 100, 150, 130, 220};
+
+
+// Enter chooses the focused row here, whichever notification a list view
+// sends for it (Wine's sends none for a row it did not draw selected).
+LRESULT CALLBACK EnterChooses(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR self) {
+    if (message == WM_KEYDOWN && wparam == VK_RETURN) {
+        if ((lparam & (1 << 30)) == 0) reinterpret_cast<StockListWindow*>(self)->ChooseFocused();
+        return 0;
+    }
+    if (message == WM_CHAR && wparam == L'\r') return 0;
+    return DefSubclassProc(list, message, wparam, lparam);
+}
+
+}  // namespace
+
+StockListWindow::StockListWindow(std::function<void(const StockRow&)> chosen) : chosen_(std::move(chosen)) {}
+
+StockListWindow::~StockListWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+    for (HFONT font : {font_, bold_}) {
+        if (font != nullptr) DeleteObject(font);
+    }
+}
+
+void StockListWindow::Create(HWND owner) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = WindowProc;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window_class.lpszClassName = kClassName;
+    RegisterClassExW(&window_class);
+
+    const UINT dpi = GetDpiForWindow(owner) == 0 ? 96 : GetDpiForWindow(owner);
+    const auto px = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    RECT beside;
+    GetWindowRect(owner, &beside);
+    window_ = CreateWindowExW(0, kClassName, Utf16(kListTitle).c_str(), WS_OVERLAPPEDWINDOW, beside.right + px(8),
+                              beside.top, px(1000), px(420), owner, nullptr, instance, this);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    metrics.lfMessageFont.lfWeight = FW_BOLD;
+    bold_ = CreateFontIndirectW(&metrics.lfMessageFont);
+
+    list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, Utf16(kListTitle).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
+                                LVS_SHOWSELALWAYS,
+                            0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance,
+                            nullptr);
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    SetWindowSubclass(list_, EnterChooses, 1, reinterpret_cast<DWORD_PTR>(this));
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    GiveAccessibleName(list_, Utf16(kListTitle));
+    for (std::size_t column = 0; column < kListColumns.size(); ++column) {
+        std::wstring name = Utf16(kListColumns[column]);
+        LVCOLUMNW header{};
+        header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        header.fmt = IsFigureColumn(column) ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        header.cx = px(kColumnWidths[column]);
+        header.pszText = name.data();
+        ListView_InsertColumn(list_, static_cast<int>(column), &header);
+    }
+    status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, window_, nullptr,
+                              instance, nullptr);
+    SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    LayOut();
+}
+
+void StockListWindow::Open(HWND owner) {
+    if (window_ == nullptr) Create(owner);
+    rows_.clear();
+    shown_.clear();
+    chosen_row_ = SIZE_MAX;
+    ListView_SetItemCountEx(list_, 0, 0);
+    ShowStatus(0, false);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    SetForegroundWindow(window_);
+    SetFocus(list_);
+}
+
+void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, bool done) {
+    const bool first = rows_.empty();
+    for (StockRow& row : rows) {
+        shown_.push_back(rows_.size());
+        rows_.push_back(std::move(row));
+    }
+    if (sort_column_ >= 0) {
+        const auto column = static_cast<ListColumn>(sort_column_);
+        std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
+            return RowBefore(rows_[a], rows_[b], column, descending_);
+        });
+    }
+    ListView_SetItemCountEx(list_, static_cast<int>(shown_.size()), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    InvalidateRect(list_, nullptr, FALSE);
+    if (first && !shown_.empty()) ListView_SetItemState(list_, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    ShowStatus(files, done);
+}
+
+void StockListWindow::ShowStatus(std::size_t files, bool done) {
+    SetWindowTextW(status_, Utf16(ListStatus(rows_.size(), files, done)).c_str());
+}
+
+void StockListWindow::LayOut() {
+    RECT client;
+    GetClientRect(window_, &client);
+    const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
+    const int status_height = MulDiv(22, static_cast<int>(dpi), 96);
+    MoveWindow(list_, 0, 0, client.right, client.bottom - status_height, TRUE);
+    MoveWindow(status_, 4, client.bottom - status_height + 3, client.right - 8, status_height - 3, TRUE);
+}
+
+void StockListWindow::SortBy(int column) {
+    descending_ = column == sort_column_ && !descending_;
+    sort_column_ = column;
+    std::size_t focused = SIZE_MAX;
+    const int item = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (item >= 0) focused = shown_[static_cast<std::size_t>(item)];
+    const auto by = static_cast<ListColumn>(column);
+    std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
+        return RowBefore(rows_[a], rows_[b], by, descending_);
+    });
+    // The arrow on the header says which column and which way.
+    const HWND header = ListView_GetHeader(list_);
+    for (int i = 0; i < static_cast<int>(kListColumns.size()); ++i) {
+        HDITEMW format{};
+        format.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &format);
+        format.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == column) format.fmt |= descending_ ? HDF_SORTDOWN : HDF_SORTUP;
+        Header_SetItem(header, i, &format);
+    }
+    // The focused row stays the focused row where it now stands.
+    const auto at = std::find(shown_.begin(), shown_.end(), focused);
+    if (at != shown_.end()) {
+        const int now = static_cast<int>(at - shown_.begin());
+        ListView_SetItemState(list_, now, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        ListView_EnsureVisible(list_, now, FALSE);
+    }
+    InvalidateRect(list_, nullptr, FALSE);
+}
+
+void StockListWindow::ChooseFocused() { Choose(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); }
+
+void StockListWindow::Choose(int item) {
+    if (item < 0 || static_cast<std::size_t>(item) >= shown_.size()) return;
+    chosen_row_ = shown_[static_cast<std::size_t>(item)];
+    InvalidateRect(list_, nullptr, FALSE);
+    chosen_(rows_[chosen_row_]);
+}
+
+LRESULT CALLBACK StockListWindow::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<StockListWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
+    }
+    auto* self = reinterpret_cast<StockListWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    return self->OnMessage(message, wparam, lparam);
+}
+
+LRESULT StockListWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_SIZE:
+            if (list_ != nullptr) LayOut();
+            return 0;
+        case WM_SETFOCUS:
+            SetFocus(list_);
+            return 0;
+        case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+        case WM_CLOSE:
+            ShowWindow(window_, SW_HIDE);
+            return 0;
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT StockListWindow::OnNotify(const NMHDR& header, LPARAM lparam) {
+    if (header.hwndFrom != list_) return 0;
+    switch (header.code) {
+        case LVN_GETDISPINFOW: {
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lparam)->item;
+            if ((item.mask & LVIF_TEXT) == 0 || item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= shown_.size()) {
+                return 0;
+            }
+            const StockRow& row = rows_[shown_[static_cast<std::size_t>(item.iItem)]];
+            cell_ = Utf16(row.cells[static_cast<std::size_t>(item.iSubItem)]);
+            item.pszText = cell_.data();
+            return 0;
+        }
+        case LVN_ODFINDITEMW: {
+            const auto& find = *reinterpret_cast<const NMLVFINDITEMW*>(lparam);
+            // LVFI_PARTIAL implies a string, and Wine sends it alone.
+            if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) return -1;
+            std::vector<const StockRow*> shown;
+            shown.reserve(shown_.size());
+            for (const std::size_t row : shown_) shown.push_back(&rows_[row]);
+            const auto found = FindRow(shown, Utf8(find.lvfi.psz), static_cast<std::size_t>(std::max(find.iStart, 0)));
+            return found ? static_cast<LRESULT>(*found) : -1;
+        }
+        case LVN_COLUMNCLICK:
+            SortBy(reinterpret_cast<const NMLISTVIEW*>(lparam)->iSubItem);
+            return 0;
+        case NM_DBLCLK:
+            Choose(reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem);
+            return 0;
+        case NM_CUSTOMDRAW: {
+            auto& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(lparam);
+            if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+            if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+                const auto item = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+                if (item < shown_.size() && shown_[item] == chosen_row_) {
+                    SelectObject(draw.nmcd.hdc, bold_);
+                    return CDRF_NEWFONT;
+                }
+            }
+            return CDRF_DODEFAULT;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The list (一覧) on Windows: a report-view ListView, a row a stock, its
+// verdict beside its record, which screen readers read with its column
+// headers through MSAA. A header's click sorts by its column, the second
+// click the other way; typing finds a code, a name or a file; Enter or a
+// double click chooses a row for the main window, and the list stays open
+// beside it, the chosen row in bold. Closing it only hides it.
+
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "main_window/price_file_forecast.h"
+
+class StockListWindow {
+public:
+    explicit StockListWindow(std::function<void(const StockRow&)> chosen);
+    ~StockListWindow();
+    StockListWindow(const StockListWindow&) = delete;
+    StockListWindow& operator=(const StockListWindow&) = delete;
+
+    // Shows the list, empty, beside `owner`, and gives it the keyboard.
+    void Open(HWND owner);
+    // Rows as they are read; `files` read so far, and whether that is all.
+    void AddRows(std::vector<StockRow> rows, std::size_t files, bool done);
+
+    // As Enter does: the focused row, if any.
+    void ChooseFocused();
+
+    HWND Handle() const { return window_; }
+    HWND List() const { return list_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT OnNotify(const NMHDR& header, LPARAM lparam);
+    void Create(HWND owner);
+    void LayOut();
+    void SortBy(int column);
+    void Choose(int item);
+    void ShowStatus(std::size_t files, bool done);
+
+    std::function<void(const StockRow&)> chosen_;
+    HWND window_ = nullptr;
+    HWND list_ = nullptr;
+    HWND status_ = nullptr;
+    HFONT font_ = nullptr;
+    HFONT bold_ = nullptr;
+    std::vector<StockRow> rows_;
+    std::vector<std::size_t> shown_;  // rows_ in the order shown
+    int sort_column_ = -1;
+    bool descending_ = false;
+    std::size_t chosen_row_ = SIZE_MAX;
+    std::wstring cell_;  // the text the list view asked for last, which it reads after the call
+};
