@@ -118,6 +118,7 @@ private:
     backtest::PriceFileReader::Keep Keeping(const std::string& file) const {
         using Keep = backtest::PriceFileReader::Keep;
         if (joined_) return Keep::kDaysToJoin;
+        if (options_.list) return Keep::kLastDays;
         return options_.chart && file == "-" ? Keep::kDays : Keep::kReportsOnly;
     }
 
@@ -149,7 +150,8 @@ private:
             Fault({file, stock.code, stock.fault->line(), stock.fault->message()});
             return;
         }
-        NamedReport named{file, stock.code, std::move(stock.report), stock.name};
+        NamedReport named{file, stock.code, std::move(stock.report), stock.name,
+                          stock.days.empty() ? 0.0 : stock.days.back().close};
         if (writer_) writer_->Add(named);
         if (!options_.chart) return;
         chart_reports_.push_back(std::move(named));

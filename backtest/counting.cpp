@@ -153,7 +153,6 @@ Report Backtest::Finish() const {
     Report report = report_;
     report.latest = forecast::ForecastFromValues(ValuesOf(last_)).text;
     report.trading_days = static_cast<int>(std::min<std::size_t>(days_, INT_MAX));
-    report.last_days = last_;
     return report;
 }
 

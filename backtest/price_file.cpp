@@ -46,6 +46,16 @@ struct CodeHash {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Of a stock whose days were kept, what `keep` asks to keep once it is
+// reported: nothing, or its last three days on the latest scale.
+TradingDays LastDaysOf(const Stock& stock, PriceFileReader::Keep keep, std::shared_ptr<DayArena> arena) {
+    TradingDays last(std::move(arena));
+    if (keep != PriceFileReader::Keep::kLastDays) return last;
+    const std::size_t count = stock.days.size();
+    for (std::size_t i = count > 3 ? count - 3 : 0; i < count; ++i) last.push_back(OnLatestScale(stock.days[i], stock.report));
+    return last;
+}
+
 }  // namespace
 
 struct PriceFileReader::State {
@@ -226,12 +236,15 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
         if (counted != nullptr) {
             if (counted->days() < fewest_days) throw TooFewDays(counted->days());
             stock.report = counted->Finish();
+            if (keep == Keep::kLastDays) {
+                for (const TradingDay& day : counted->last_days()) stock.days.push_back(day);
+            }
         } else if (keep == Keep::kDaysToJoin) {
             SortAndCheckDates(stock.days);
         } else {
             CheckDays(stock.days, fewest_days);
             stock.report = RunBacktest(stock.days);
-            if (keep == Keep::kReportsOnly) stock.days = TradingDays(arena);
+            if (keep == Keep::kReportsOnly || keep == Keep::kLastDays) stock.days = LastDaysOf(stock, keep, arena);
         }
     } catch (const PriceFileError& fault) {
         // One stock of a market file spoils only its own report.
@@ -305,19 +318,20 @@ std::optional<std::string_view> PriceFileReader::State::Decoded(std::string_view
     }
     if (ascii || IsAscii(record)) return record;
     const bool utf8 = IsUtf8(record);
-    if (decoding != Decoding::kUtf8) {
+    if (decoding != Decoding::kUtf8 && utf8) {
+        // Whether it could be Shift_JIS too is all that matters, and the
+        // bytes' shape tells it without the converter: a shape the converter
+        // refuses only keeps the file ambiguous a line longer.
+        decoding = HasShiftJisShape(record) ? Decoding::kAmbiguous : Decoding::kUtf8;
+    } else if (decoding != Decoding::kUtf8) {
         if (!shift_jis) shift_jis.emplace();
-        const bool shift_jis_too = shift_jis->Decode(record, decoded);
-        if (!utf8 && !shift_jis_too) throw NeitherEncoding(record_line);
-        if (!utf8 && decoding == Decoding::kAmbiguous) {
+        if (!shift_jis->Decode(record, decoded)) throw NeitherEncoding(record_line);
+        if (decoding == Decoding::kAmbiguous) {
             again = AsShiftJis();
             return std::nullopt;
         }
-        if (!utf8) {
-            decoding = Decoding::kShiftJis;
-            return decoded;
-        }
-        decoding = shift_jis_too ? Decoding::kAmbiguous : Decoding::kUtf8;
+        decoding = Decoding::kShiftJis;
+        return decoded;
     }
     if (!utf8) throw NeitherEncoding(record_line);
     if (record_line == 1 && record.substr(0, 3) == kByteOrderMark) record.remove_prefix(3);
@@ -408,7 +422,7 @@ void PriceFileReader::State::Adjust(std::span<const std::string_view> fields, do
 // is read again keeping the days.
 void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
     TradingDays& days = stocks[stock].days;
-    if (keep != Keep::kReportsOnly || !days.empty()) {
+    if ((keep != Keep::kReportsOnly && keep != Keep::kLastDays) || !days.empty()) {
         days.push_back(day);
         return;
     }
@@ -455,12 +469,15 @@ std::size_t PriceFileReader::State::StockOf(std::string_view code) {
 
 namespace {
 
-// The stocks as asked for, when they were read again keeping their days.
-std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep keep) {
-    if (keep == PriceFileReader::Keep::kReportsOnly) {
-        for (Stock& stock : stocks) {
-            if (!stock.days.empty()) stock.days = TradingDays();
-        }
+// The stocks as asked for, when they were `read` keeping days that `keep`
+// does not ask for; one arena holds what is left of them.
+std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep read, PriceFileReader::Keep keep) {
+    if (read == keep || (keep != PriceFileReader::Keep::kReportsOnly && keep != PriceFileReader::Keep::kLastDays)) {
+        return stocks;
+    }
+    const auto arena = std::make_shared<DayArena>();
+    for (Stock& stock : stocks) {
+        if (!stock.days.empty()) stock.days = LastDaysOf(stock, keep, arena);
     }
     return stocks;
 }
@@ -477,7 +494,7 @@ std::vector<Stock> ReadAgainAsAsked(PriceFileReader::Reading reading, PriceFileR
     for (int attempt = 0; attempt < kReadings; ++attempt) {
         PriceFileReader reader(reading);
         if (feed(reader)) {
-            if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), keep);
+            if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), reading.keep, keep);
         }
         reading = reader.ReadAgainAs();
         rewind();
@@ -527,7 +544,9 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
     const PriceFileReader::Keep first_keep =
-        seekable || keep != PriceFileReader::Keep::kReportsOnly ? keep : PriceFileReader::Keep::kDays;
+        seekable || (keep != PriceFileReader::Keep::kReportsOnly && keep != PriceFileReader::Keep::kLastDays)
+            ? keep
+            : PriceFileReader::Keep::kDays;
     std::vector<char> buffer(1 << 16);
     const auto feed = [&](PriceFileReader& reader) {
         bool whole = true;

@@ -121,7 +121,10 @@ public:
     enum class Text { kUtf8OrShiftJis, kShiftJis };
     // kDaysToJoin: the days, sorted and each date once, but neither
     // counted nor reported, to be joined with other files' days.
-    enum class Keep { kDays, kReportsOnly, kDaysToJoin };
+    // kLastDays: the reports, and of each stock's days only the last three
+    // (oldest first, on the latest scale), which the latest verdict was
+    // given on: what a list of stocks shows.
+    enum class Keep { kDays, kReportsOnly, kDaysToJoin, kLastDays };
     struct Reading {
         Text text = Text::kUtf8OrShiftJis;
         Keep keep = Keep::kDays;

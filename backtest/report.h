@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 
-#include "backtest/trading_days.h"
 #include "forecast/forecast.h"
 
 namespace backtest {
@@ -71,11 +70,7 @@ struct Report {
     int wide_gaps = 0;
     int gaps = 0;
     bool rows_a_week_apart() const { return 2 * wide_gaps > gaps; }
-    // The stock's trading days, and the last three of them (oldest first, on
-    // the latest scale): the days the latest verdict was given on, which a
-    // window shows and a list names. None when pooled.
-    int trading_days = 0;
-    std::array<TradingDay, 3> last_days{};
+    int trading_days = 0;  // the stock's; none when pooled
 };
 
 // A called day, in date order, for the pictures.

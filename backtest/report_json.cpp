@@ -177,7 +177,7 @@ private:
         stock_["name"] = named.name.empty() ? json(nullptr) : json(named.name);
         SetFile(stock_, named.file);
         stock_["last_date"] = DateText(report.last_date);
-        stock_["close"] = report.last_days.back().close;
+        stock_["close"] = named.close;
         stock_["verdict"] = report.latest ? json(*report.latest) : json(nullptr);
         stock_["verdict_days"] = record.after_verdict.days;
         stock_["verdict_hits"] = record.verdict_hits ? json(record.verdict_hits->part) : json(nullptr);

@@ -23,6 +23,7 @@ struct NamedReport {
     std::optional<std::string> code;  // none for a file without a code column
     Report report;
     std::string name;  // the stock's, from a name column; empty without
+    double close = 0;  // the last day's, for a list of stocks
 };
 
 // The reports added up, as AddToPool does.

@@ -73,7 +73,7 @@ ListCells ListCellsOf(const NamedReport& named, std::string_view file) {
     cell(ListColumn::kCode) = named.code ? Shown(*named.code) : "";
     cell(ListColumn::kName) = Shown(named.name);
     cell(ListColumn::kLastDate) = DateText(report.last_date);
-    cell(ListColumn::kClose) = forecast::FormatNumber(report.last_days.back().close);
+    cell(ListColumn::kClose) = forecast::FormatNumber(named.close);
     cell(ListColumn::kVerdict) = std::string(report.latest.value_or(""));
     cell(ListColumn::kVerdictDays) = std::to_string(record.after_verdict.days);
     cell(ListColumn::kVerdictHits) = record.verdict_hits ? ShareText(*record.verdict_hits) : "-";

@@ -34,7 +34,7 @@ using ListCells = std::array<std::string, kListColumns.size()>;
 
 // A stock's cells, `file` in the file column as given. Codes, names and
 // files are shown as Shown has them, so that a cell is always one line
-// without a tab. The report must have three trading days at the least.
+// without a tab.
 ListCells ListCellsOf(const NamedReport& named, std::string_view file);
 
 // The conclusion in a few words, as a list's column has room for.

@@ -99,6 +99,17 @@ std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+bool HasShiftJisShape(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte < 0x81 || byte > 0x9F) && (byte < 0xE0 || byte > 0xFC)) continue;
+        if (++at == text.size()) return false;
+        const auto trail = static_cast<unsigned char>(text[at]);
+        if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+    }
+    return true;
+}
+
 bool IsUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

@@ -52,6 +52,12 @@ private:
     char16_t high_ = 0;  // a high surrogate, waiting for its low half
 };
 
+// Whether `text` could be code page 932 by the shape of its bytes: each
+// lead byte (0x81-0x9F, 0xE0-0xFC) followed by a trail byte (0x40-0x7E,
+// 0x80-0xFC). The converter may still refuse a character the shape allows;
+// never the other way round.
+bool HasShiftJisShape(std::string_view text);
+
 // Code page 932 to UTF-8, through the system's converter.
 class ShiftJisDecoder {
 public:

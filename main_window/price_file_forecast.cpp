@@ -62,7 +62,11 @@ StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
         return row;
     }
     StockRow row;
-    row.stock = {path, std::move(stock.code), stock.report, std::move(stock.name)};
+    const std::size_t days = stock.days.size();
+    for (std::size_t i = 0; i < days && i < row.last_days.size(); ++i) {
+        row.last_days[row.last_days.size() - 1 - i] = stock.days[days - 1 - i];
+    }
+    row.stock = {path, std::move(stock.code), stock.report, std::move(stock.name), row.last_days.back().close};
     row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(BaseName(path)));
     return row;
 }
@@ -177,7 +181,7 @@ SortKey KeyOf(const StockRow& row, ListColumn column) {
     const backtest::Record record = backtest::RecordOf(report);
     switch (column) {
         case ListColumn::kLastDate: return {false, static_cast<double>(report.last_date), {}};
-        case ListColumn::kClose: return {false, report.last_days.back().close, {}};
+        case ListColumn::kClose: return {false, row.stock.close, {}};
         case ListColumn::kVerdictDays: return {false, static_cast<double>(record.after_verdict.days), {}};
         case ListColumn::kVerdictHits:
             if (!record.verdict_hits || record.verdict_hits->whole == 0) return {true, 0, {}};
@@ -207,7 +211,7 @@ std::vector<StockRow> RowsOfFile(const std::string& path) {
         try {
             // Three days are enough for the entries and the verdict, if not for a record.
             std::vector<backtest::Stock> stocks =
-                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kReportsOnly, 3);
+                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kLastDays, 3);
             std::vector<StockRow> rows;
             rows.reserve(stocks.size());
             for (backtest::Stock& stock : stocks) rows.push_back(StockRowOf(path, stock));
@@ -254,10 +258,9 @@ std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths) {
 
 std::optional<FileForecast> ForecastOf(const StockRow& row) {
     if (row.fault) return std::nullopt;
-    const backtest::Report& report = row.stock.report;
     FileForecast forecast;
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
-        const backtest::TradingDay& trading_day = report.last_days[forecast::kDays - 1 - day];
+        const backtest::TradingDay& trading_day = row.last_days[forecast::kDays - 1 - day];
         forecast.entries[2 * day] = forecast::FormatNumber(trading_day.close);
         forecast.entries[2 * day + 1] = forecast::FormatNumber(trading_day.volume);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backtest/price_folder.h"
+#include "backtest/trading_days.h"
 #include "backtest/report_writer.h"
 #include "backtest/stock_list.h"
 
@@ -35,6 +36,8 @@ inline constexpr std::string_view kFaultTitle = "株価ファイルを読めま�
 // One stock of a file, or what kept a file or a stock from being read.
 struct StockRow {
     backtest::NamedReport stock;  // the file, code and name even for a fault
+    // The last three days, oldest first, on the latest scale: the entries.
+    std::array<backtest::TradingDay, 3> last_days{};
     // The list's cells; for a fault, the fault line stands in the verdict's
     // place and the figures are empty.
     backtest::ListCells cells;

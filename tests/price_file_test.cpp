@@ -383,8 +383,10 @@ std::string Rows(const std::vector<std::tuple<std::string, int, int>>& rows, con
     return file;
 }
 
-// What a file gives, a line per stock: its code, and its fault or its report.
-std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceFileReader::Keep keep) {
+// What a file gives, a line per stock: its code, and its fault or its report;
+// with `last_days`, then its last three days.
+std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceFileReader::Keep keep,
+                    bool last_days = false) {
     try {
         std::string outcome;
         for (const backtest::Stock& stock : ReadPriceFile(file, chunk, keep)) {
@@ -399,6 +401,13 @@ std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceF
             }
             if (keep == backtest::PriceFileReader::Keep::kReportsOnly) {
                 EXPECT_TRUE(stock.days.empty());
+            }
+            if (keep == backtest::PriceFileReader::Keep::kLastDays) {
+                EXPECT_LE(stock.days.size(), 3u);
+            }
+            for (std::size_t day = stock.days.size() > 3 ? stock.days.size() - 3 : 0; last_days && day < stock.days.size();
+                 ++day) {
+                outcome += std::to_string(stock.days[day].date) + " " + std::to_string(stock.days[day].close) + "\n";
             }
         }
         return outcome;
@@ -439,6 +448,9 @@ TEST(ReadPriceFile, CountingDaysAsTheyComeGivesWhatKeepingThemGives) {
             SCOPED_TRACE(file + " in chunks of " + std::to_string(chunk));
             const std::string kept = Outcome(file, chunk, backtest::PriceFileReader::Keep::kDays);
             EXPECT_EQ(Outcome(file, chunk, backtest::PriceFileReader::Keep::kReportsOnly), kept);
+            // A list keeps the last three days besides.
+            EXPECT_EQ(Outcome(file, chunk, backtest::PriceFileReader::Keep::kLastDays, true),
+                      Outcome(file, chunk, backtest::PriceFileReader::Keep::kDays, true));
         }
     }
     // The reports are the days' backtests, and faults name their lines.
