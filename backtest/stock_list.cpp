@@ -23,6 +23,17 @@ std::string HitRatioText(const Record& record) {
     return text + "）";
 }
 
+// A file of one stock without a code or a name is known by its file's name,
+// as a folder of exports names them: "トヨタ（7203）" for "…/トヨタ（7203）.csv".
+std::string NameOf(const NamedReport& named) {
+    if (named.code || !named.name.empty()) return Shown(named.name);
+    const std::string_view file = named.file;
+    const std::size_t slash = file.find_last_of("/\\");
+    std::string_view base = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    base = base.substr(0, base.rfind('.'));
+    return base == "-" ? "" : Shown(base);
+}
+
 class TextListWriter final : public ReportWriter {
 public:
     explicit TextListWriter(Out out) : ReportWriter(std::move(out)) {}
@@ -71,7 +82,7 @@ ListCells ListCellsOf(const NamedReport& named, std::string_view file) {
     ListCells cells;
     auto cell = [&cells](ListColumn column) -> std::string& { return cells[static_cast<std::size_t>(column)]; };
     cell(ListColumn::kCode) = named.code ? Shown(*named.code) : "";
-    cell(ListColumn::kName) = Shown(named.name);
+    cell(ListColumn::kName) = NameOf(named);
     cell(ListColumn::kLastDate) = DateText(report.last_date);
     cell(ListColumn::kClose) = forecast::FormatNumber(named.close);
     cell(ListColumn::kVerdict) = std::string(report.latest.value_or(""));

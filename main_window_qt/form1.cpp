@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -310,7 +311,12 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
     if (files == 0) list_->Clear();
     list_->AddRows(std::move(rows), files, done);
     if (!list_->isVisible()) {
-        list_->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside the window where the screen has room, else as far right as it has.
+        const QRect room = screen()->availableGeometry();
+        QRect place(frameGeometry().topRight() + QPoint(8, 0), list_->size().boundedTo(room.size()));
+        place.moveRight(std::min(place.right(), room.right()));
+        place.moveBottom(std::min(place.bottom(), room.bottom()));
+        list_->setGeometry(place);
         list_->show();
     }
     // The keyboard goes to the list, where the user will choose.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -170,6 +171,8 @@ StockListWindow::StockListWindow(QWidget* owner)
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the first rows: measuring every row of a market took 100 ms.
+    table_->horizontalHeader()->setResizeContentsPrecision(100);
     table_->horizontalHeader()->setSectionsClickable(true);
     connect(table_, &QAbstractItemView::activated, this, &StockListWindow::Choose);
     status_->setObjectName("StockListStatus");
@@ -180,17 +183,37 @@ StockListWindow::StockListWindow(QWidget* owner)
     resize(1000, 420);
 }
 
+// Rows go in a thousand at a time, so that a market file's 4,000 stocks,
+// which come at once, never hold the window for long.
 void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, bool done) {
+    for (StockRow& row : rows) pending_.push_back(std::move(row));
+    files_ = files;
+    done_ = done;
+    if (!draining_) {
+        draining_ = true;
+        QTimer::singleShot(0, this, &StockListWindow::Drain);
+    }
+}
+
+void StockListWindow::Drain() {
+    constexpr std::size_t kSlice = 1000;
     const bool first = model_->rowCount() == 0;
-    model_->Add(std::move(rows));
+    const std::size_t count = std::min(kSlice, pending_.size());
+    std::vector<StockRow> slice(std::make_move_iterator(pending_.begin()),
+                                std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(count)));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    model_->Add(std::move(slice));
     if (first && model_->rowCount() > 0) {
         table_->resizeColumnsToContents();
         table_->setCurrentIndex(table_->model()->index(0, 0));
     }
-    status_->setText(FromUtf8(ListStatus(rowCount(), files, done)));
+    status_->setText(FromUtf8(ListStatus(rowCount(), files_, done_ && pending_.empty())));
+    draining_ = !pending_.empty();
+    if (draining_) QTimer::singleShot(0, this, &StockListWindow::Drain);
 }
 
 void StockListWindow::Clear() {
+    pending_.clear();
     model_->Clear();
     status_->clear();
 }

@@ -7,6 +7,7 @@
 // A table with column headers, so that a screen reader reads it as one.
 
 #include <QWidget>
+#include <deque>
 #include <vector>
 
 #include "main_window/price_file_forecast.h"
@@ -21,7 +22,8 @@ class StockListWindow : public QWidget {
 public:
     explicit StockListWindow(QWidget* owner);
 
-    // Rows as they are read; `files` read so far, and whether that is all.
+    // Rows as they are read, shown from the next turn of the event loop on;
+    // `files` read so far, and whether that is all.
     void AddRows(std::vector<StockRow> rows, std::size_t files, bool done);
     void Clear();
     std::size_t rowCount() const;
@@ -31,8 +33,13 @@ signals:
 
 private:
     void Choose(const QModelIndex& index);
+    void Drain();
 
     StockListModel* model_;
     StockTable* table_;
     QLabel* status_;
+    std::deque<StockRow> pending_;  // rows given, not yet in the table
+    std::size_t files_ = 0;
+    bool done_ = false;
+    bool draining_ = false;
 };

@@ -54,10 +54,19 @@ void StockListWindow::Create(HWND owner) {
 
     const UINT dpi = GetDpiForWindow(owner) == 0 ? 96 : GetDpiForWindow(owner);
     const auto px = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    // Beside the window where the screen has room, else as far right as it has.
     RECT beside;
     GetWindowRect(owner, &beside);
-    window_ = CreateWindowExW(0, kClassName, Utf16(kListTitle).c_str(), WS_OVERLAPPEDWINDOW, beside.right + px(8),
-                              beside.top, px(1000), px(420), owner, nullptr, instance, this);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width = std::min<int>(px(1000), work.right - work.left);
+    const int height = std::min<int>(px(420), work.bottom - work.top);
+    const int left = std::max<int>(work.left, std::min<int>(beside.right + px(8), work.right - width));
+    const int top = std::max<int>(work.top, std::min<int>(beside.top, work.bottom - height));
+    window_ = CreateWindowExW(0, kClassName, Utf16(kListTitle).c_str(), WS_OVERLAPPEDWINDOW, left, top, width, height,
+                              owner, nullptr, instance, this);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);

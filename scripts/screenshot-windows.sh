@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot-windows.png: the released Windows program's client
 # area under Wine on a virtual X display, after a forecast on a worked
-# example. Wine's own fonts have no Japanese, so the picture is taken with
+# example; and docs/screenshot-windows-list.png: the list the program opens
+# beside it for a folder of exports. Wine's own fonts have no Japanese, so the picture is taken with
 # IPA P Gothic in their place. Run ./scripts/setup.sh --tests and ./scripts/release.sh
 # first.
 set -euo pipefail
@@ -21,3 +22,10 @@ YOTSUBANE_PROGRAM=build-release/windows/windows/ヨツバネ0_1.exe YOTSUBANE_SC
 [[ -s $picture ]] || { echo "no picture was taken"; exit 1; }
 python3 scripts/bmp_to_png.py "$picture" docs/screenshot-windows.png
 echo "wrote docs/screenshot-windows.png"
+rm -f "$picture"
+YOTSUBANE_PROGRAM=build-release/windows/windows/ヨツバネ0_1.exe YOTSUBANE_LIST_SCREENSHOT=$picture \
+    xvfb-run -a /usr/lib/wine/wine64 build-windows/windows/form1_window_test.exe \
+    --gtest_filter='ProgramGivenAFolder.*' >/dev/null 2>&1 || true
+[[ -s $picture ]] || { echo "no picture of the list was taken"; exit 1; }
+python3 scripts/bmp_to_png.py "$picture" docs/screenshot-windows-list.png
+echo "wrote docs/screenshot-windows-list.png"

@@ -2,6 +2,7 @@
 // local advertisement page in the panel: the screenshot the README and the
 // AppStream metadata show. Given a price file, the window reads it instead,
 // and the picture shows the verdict's tool tip with its record under it.
+// Given a folder and a second picture, that one is the list of its stocks.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,8 +64,8 @@ QPixmap WithVerdictToolTip(Form1& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2 && argc != 3) {
-        std::fputs("usage: screenshot OUTPUT.png [PRICE_FILE]\n", stderr);
+    if (argc < 2 || argc > 4) {
+        std::fputs("usage: screenshot OUTPUT.png [PRICE_FILE | FOLDER LIST.png]\n", stderr);
         return 2;
     }
     BrowserPanel::PrepareProcess();
@@ -81,7 +82,7 @@ int main(int argc, char* argv[]) {
         window.findChild<QLineEdit*>(QString::fromUtf8(name))->setText(QString::fromUtf8(text));
     }
     window.findChild<QPushButton*>("yosoku")->click();
-    if (argc == 3) window.OpenPriceFile(QFile::decodeName(argv[2]));
+    if (argc >= 3) window.OpenPriceFile(QFile::decodeName(argv[2]));
     // The link shows the address the program is built with, not the local server's.
     window.findChild<QAbstractButton*>("Label3")->setText(QStringLiteral(YOTSUBANE_SITE_URL));
 
@@ -89,6 +90,10 @@ int main(int argc, char* argv[]) {
     const auto save = [&] {
         const QPixmap picture = argc == 3 ? WithVerdictToolTip(window) : window.grab();
         status = picture.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        if (argc == 4) {
+            auto* list = window.findChild<QWidget*>("StockList");
+            status = list != nullptr && list->grab().save(QString::fromLocal8Bit(argv[3])) ? status : 1;
+        }
         app.quit();
     };
     // Served means about to be shown; give the page a moment to paint.

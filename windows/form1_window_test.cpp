@@ -306,6 +306,59 @@ std::wstring DescriptionOf(HWND control) {
     return description;
 }
 
+// Saves the picture where the environment `variable` says, as a 32-bit BMP,
+// for the screenshot script; nothing when it is not set.
+void SaveBitmap(const std::vector<std::uint32_t>& pixels, int width, int height,
+                const wchar_t* variable = L"YOTSUBANE_SCREENSHOT") {
+    wchar_t path[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(variable, path, MAX_PATH) == 0) return;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    const DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + bytes;
+    if (FILE* out = _wfopen(path, L"wb")) {
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&info, sizeof info, 1, out);
+        std::fwrite(pixels.data(), 1, bytes, out);
+        std::fclose(out);
+    }
+}
+
+// What the screen shows of a rectangle of it, as 0xRRGGBB pixels, row by
+// row: what a user sees, with no repaint asked for first.
+std::vector<std::uint32_t> ScreenPixels(const RECT& on_screen) {
+    const int width = on_screen.right - on_screen.left;
+    const int height = on_screen.bottom - on_screen.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, on_screen.left, on_screen.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> picture(pixels, pixels + static_cast<std::size_t>(width) * height);
+    for (std::uint32_t& pixel : picture) pixel &= 0xFFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
 // What the message box of a file that cannot be read said; a timer closes
 // it, since it runs its own message loop.
 std::wstring* g_message = nullptr;
@@ -652,30 +705,6 @@ TEST(BrowserEvents, OpenOnlyWebAddressesTheUserClickedFor) {
     EXPECT_TRUE(opened.empty());
 }
 
-// Saves the picture where YOTSUBANE_SCREENSHOT says, as a 32-bit BMP, for
-// the screenshot script.
-void SaveBitmap(const std::vector<std::uint32_t>& pixels, int width, int height) {
-    wchar_t path[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"YOTSUBANE_SCREENSHOT", path, MAX_PATH) == 0) return;
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = -height;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    const DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + bytes;
-    if (FILE* out = _wfopen(path, L"wb")) {
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&info, sizeof info, 1, out);
-        std::fwrite(pixels.data(), 1, bytes, out);
-        std::fclose(out);
-    }
-}
-
 }  // namespace
 
 // The program itself, started as a user starts it: the built program, or the
@@ -738,6 +767,49 @@ TEST_F(ProgramGivenAPriceFile, OpensItAtStart) {
     EXPECT_TRUE(TextOf(Control("予想")) == L"明日は大きな変化はないでしょう");
 }
 
+// A folder of exports given to the program lists its stocks in a window of
+// its own beside the main one: the picture of the README when
+// YOTSUBANE_LIST_SCREENSHOT names a file.
+class ProgramGivenAFolder : public Program {
+protected:
+    std::wstring Arguments() const override {
+        const std::wstring folder = TempFolder() + L"株価 一覧";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        const char* stocks[][2] = {{"トヨタ自動車（7203）", "2612 2634 2598 2655 2671 2640 2689"},
+                                   {"ソニーグループ（6758）", "3120 3088 3101 3150 3122 3098 3075"},
+                                   {"任天堂（7974）", "8610 8702 8655 8590 8631 8720 8760"},
+                                   {"三菱UFJ（8306）", "1702 1715 1698 1722 1730 1741 1738"}};
+        for (const auto& [name, closes] : stocks) {
+            std::string text = "日付,終値,出来高\n";
+            int day = 16;
+            for (std::size_t at = 0;; at = std::string_view(closes).find(' ', at) + 1, ++day) {
+                const std::string_view rest = std::string_view(closes).substr(at);
+                text += "2024-12-" + std::to_string(day) + ',' + std::string(rest.substr(0, rest.find(' '))) + ',' +
+                        std::to_string(1000000 + day * 37000) + '\n';
+                if (rest.find(' ') == std::string_view::npos) break;
+            }
+            SaveFile(L"株価 一覧\\" + Utf16(name) + L".csv", text);
+        }
+        return L" \"" + folder + L"\"";
+    }
+};
+
+TEST_F(ProgramGivenAFolder, ListsItsStocksBesideTheWindow) {
+    HWND list_window = nullptr;
+    for (int i = 0; i < 100 && list_window == nullptr; ++i, Sleep(100)) {
+        list_window = FindWindowW(L"Yotsubane.StockList", nullptr);
+    }
+    ASSERT_NE(list_window, nullptr);
+    const HWND list = FindWindowExW(list_window, nullptr, WC_LISTVIEWW, nullptr);
+    for (int i = 0; i < 100 && ListView_GetItemCount(list) < 4; ++i) Sleep(100);
+    EXPECT_EQ(ListView_GetItemCount(list), 4);
+    SetForegroundWindow(list_window);
+    Sleep(1000);
+    RECT area;
+    GetWindowRect(list_window, &area);
+    SaveBitmap(ScreenPixels(area), area.right - area.left, area.bottom - area.top, L"YOTSUBANE_LIST_SCREENSHOT");
+}
+
 // A pipe nobody writes to, as a FIFO is on Unix: reading it froze the
 // window for good, and a close was lost.
 class ProgramGivenAPipe : public Program {
@@ -784,34 +856,6 @@ TEST_F(Program, ClosingTheWindowEndsTheProcess) {
 
 // The client area as the X display shows it, after a forecast on a worked
 // example: the picture of the README when YOTSUBANE_SCREENSHOT names a file.
-// What the screen shows of a rectangle of it, as 0xRRGGBB pixels, row by
-// row: what a user sees, with no repaint asked for first.
-std::vector<std::uint32_t> ScreenPixels(const RECT& on_screen) {
-    const int width = on_screen.right - on_screen.left;
-    const int height = on_screen.bottom - on_screen.top;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, on_screen.left, on_screen.top, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> picture(pixels, pixels + static_cast<std::size_t>(width) * height);
-    for (std::uint32_t& pixel : picture) pixel &= 0xFFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return picture;
-}
-
 TEST_F(Program, ScreenshotShowsTheNavyWindow) {
     const wchar_t* texts[] = {L"90円", L"800", L"100", L"1,000", L"95", L"1200"};
     const char* boxes[] = {"owarine(0)", "dekidaka(0)", "owarine(1)", "dekidaka(1)", "owarine(2)", "dekidaka(2)"};
