@@ -341,6 +341,7 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
 int RunBacktestCommand(const BacktestOptions& given) {
     try {
         BacktestOptions options = given;
+        if (options.json || options.chart == "-") StandardOutputIsData();
         bool failed = false;
         options.files = EachFileOnce(options.list ? FilesAndFolders(given.files, failed) : given.files);
         Run run(options);

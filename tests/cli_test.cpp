@@ -71,6 +71,32 @@ std::vector<Language> Languages() {
     return {lang != nullptr && std::string_view(lang).starts_with("ja") ? Language::kJapanese : Language::kEnglish};
 }
 
+// The code page Windows reads redirected text in here: the console's, else
+// the ANSI one (932 in the Japanese prefix, 437 or 1252 in the English one).
+UINT TextCodePage() {
+    if (const UINT console = GetConsoleOutputCP(); console != 0) return console;
+    DWORD ansi = 0;
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&ansi), sizeof ansi / sizeof(wchar_t));
+    return ansi;
+}
+
+// Bytes in `code_page` as UTF-8; "" when they are not text in it.
+std::string FromCodePage(std::string_view bytes, UINT code_page) {
+    if (bytes.empty()) return "";
+    const int length = static_cast<int>(bytes.size());
+    const int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), count);
+    return Utf8(wide);
+}
+
+// Text the program redirected, as UTF-8: in the Japanese prefix it comes in
+// code page 932, as a Japanese Windows reads it; elsewhere as UTF-8.
+std::string RedirectedText(const std::string& bytes) {
+    return TextCodePage() == 932 ? FromCodePage(bytes, 932) : bytes;
+}
+
 Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Language::kEnglish) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
@@ -92,8 +118,13 @@ Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Lang
     CloseHandle(out_write);
     CloseHandle(err_write);
     Outcome outcome;
+    // JSON and a picture on standard output are data, UTF-8 always.
+    const auto chart = std::find(args.begin(), args.end(), "--chart");
+    const bool data = std::find(args.begin(), args.end(), "--json") != args.end() ||
+                      (chart != args.end() && chart + 1 != args.end() && chart[1] == "-");
     outcome.out = ReadAll(out_read);
-    outcome.err = ReadAll(err_read);
+    if (!data) outcome.out = RedirectedText(outcome.out);
+    outcome.err = RedirectedText(ReadAll(err_read));
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
@@ -495,6 +526,57 @@ TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
     }
     std::filesystem::remove_all(folder);
 }
+
+#ifdef _WIN32
+// What a batch file gets from cmd: `> 結果.txt` and `2>` used to hold UTF-8,
+// which `type`, Notepad and Excel read as 932 on a Japanese Windows, and a
+// file a batch file's own echo had written in 932 then held two encodings.
+// In a console of its own, as a user's cmd window is.
+void RunInCmd(const std::wstring& line) {
+    std::wstring command = L"cmd.exe /c \"" + line + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                               &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+}
+
+TEST(Redirection, TextComesInTheCodePageWindowsReadsItInAndDataInUtf8) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"yotsubane_リダイレクト";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path prices = folder / u8"株価.csv", broken = folder / u8"壊れた.csv";
+    std::ofstream(prices, std::ios::binary)
+        << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
+    std::ofstream(broken, std::ios::binary) << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,x,2\n";
+    const std::wstring program = Quoted(Utf16(YOTSUBANE_FORECAST_PATH));
+    const std::wstring files = Quoted(prices.wstring()) + L" " + Quoted(broken.wstring());
+    const auto in = [&](const char8_t* name) { return Quoted((folder / name).wstring()); };
+    RunInCmd(program + L" --backtest " + files + L" > " + in(u8"結果.txt") + L" 2> " + in(u8"誤り.txt"));
+    RunInCmd(L"chcp 65001 > nul & " + program + L" --backtest " + files + L" > " + in(u8"結果8.txt"));
+    RunInCmd(program + L" --backtest --json " + files + L" > " + in(u8"結果.json"));
+    const std::string report = Contents(folder / u8"結果.txt"), faults = Contents(folder / u8"誤り.txt");
+    const bool japanese = TextCodePage() == 932;
+    // In 932 in a Japanese Windows; UTF-8 where the code page has no Japanese.
+    const std::string read = japanese ? FromCodePage(report, 932) : report;
+    EXPECT_NE(read.find("見立て\t"), std::string::npos) << report;
+    EXPECT_NE(read.find("判定\t回数"), std::string::npos) << report;
+    EXPECT_EQ(report.find("見立て") != std::string::npos, !japanese) << "UTF-8 where 932 is read";
+    const std::string fault = japanese ? FromCodePage(faults, 932) : faults;
+    EXPECT_NE(fault.find(japanese ? "終値 \"x\" は数だけではありません" : "is not a number alone"), std::string::npos)
+        << faults;
+    // After chcp 65001 the console's code page is UTF-8, and so is the text.
+    EXPECT_NE(Contents(folder / u8"結果8.txt").find("見立て\t"), std::string::npos) << Contents(folder / u8"結果8.txt");
+    // JSON is UTF-8 whatever the code page.
+    const std::string json = Contents(folder / u8"結果.json");
+    EXPECT_TRUE(json.starts_with("{\n  \"reports\": [")) << json.substr(0, 80);
+    EXPECT_NE(json.find("\"verdict\": \"明日は"), std::string::npos) << json.substr(0, 400);
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 struct FaultCase {
     std::string file;
