@@ -269,6 +269,13 @@ std::optional<FileForecast> ForecastOf(const StockRow& row) {
     return forecast;
 }
 
+std::optional<ListColumn> ColumnOfDigit(char digit) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    const std::size_t column = digit == '0' ? 9 : static_cast<std::size_t>(digit - '1');
+    if (column >= backtest::kListColumns.size()) return std::nullopt;
+    return static_cast<ListColumn>(column);
+}
+
 bool IsFigureColumn(std::size_t column) {
     switch (static_cast<ListColumn>(column)) {
         case ListColumn::kClose:

@@ -75,6 +75,10 @@ struct FileForecast {
 // The row's forecast; none for a fault row.
 std::optional<FileForecast> ForecastOf(const StockRow& row);
 
+// The column Ctrl and a digit sort by, as a header's click does: 1 for the
+// first column … 9, and 0 for the tenth; none for another key.
+std::optional<backtest::ListColumn> ColumnOfDigit(char digit);
+
 // Whether a column holds figures, which both lists align right.
 bool IsFigureColumn(std::size_t column);
 

@@ -140,7 +140,18 @@ public:
     }
 
     // A key that types nothing (an arrow, Enter) ends the word being typed.
+    // Ctrl and a digit sort by a column, as its header's click does.
     void keyPressEvent(QKeyEvent* event) override {
+        if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && event->key() >= Qt::Key_0 &&
+            event->key() <= Qt::Key_9) {
+            if (const auto column = ColumnOfDigit(static_cast<char>('0' + (event->key() - Qt::Key_0)))) {
+                const int section = static_cast<int>(*column);
+                const bool again = horizontalHeader()->sortIndicatorSection() == section &&
+                                   horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+                sortByColumn(section, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+                return;
+            }
+        }
         if (event->text().isEmpty() || !event->text().front().isPrint()) typed_.invalidate();
         QTableView::keyPressEvent(event);
     }

@@ -27,6 +27,13 @@ LRESULT CALLBACK EnterChooses(HWND list, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
     }
     if (message == WM_CHAR && wparam == L'\r') return 0;
+    // Ctrl and a digit sort by a column, as its header's click does.
+    if (message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && wparam >= '0' && wparam <= '9') {
+        if (const auto column = ColumnOfDigit(static_cast<char>(wparam))) {
+            reinterpret_cast<StockListWindow*>(self)->SortBy(static_cast<int>(*column));
+            return 0;
+        }
+    }
     return DefSubclassProc(list, message, wparam, lparam);
 }
 

@@ -30,6 +30,8 @@ public:
 
     // As Enter does: the focused row, if any.
     void ChooseFocused();
+    // As a header's click does: by `column`, the other way if it is already so.
+    void SortBy(int column);
 
     HWND Handle() const { return window_; }
     HWND List() const { return list_; }
@@ -40,7 +42,6 @@ private:
     LRESULT OnNotify(const NMHDR& header, LPARAM lparam);
     void Create(HWND owner);
     void LayOut();
-    void SortBy(int column);
     void Choose(int item);
     void ShowStatus(std::size_t files, bool done);
 

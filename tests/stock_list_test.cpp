@@ -56,7 +56,7 @@ private slots:
     void init();
     void cleanup();
     void theKeyboardGoesDownTheListAndTheTitleNamesTheStock();
-    void aHeaderSortsByItsFiguresBothWays();
+    void aHeaderOrCtrlAndADigitSortsByItsFiguresBothWays();
     void aFileThatNeverEndsLeavesTheWindowAnswering();
 
 private:
@@ -152,7 +152,7 @@ void StockListTest::theKeyboardGoesDownTheListAndTheTitleNamesTheStock() {
     QCOMPARE(today->text(), "1");
 }
 
-void StockListTest::aHeaderSortsByItsFiguresBothWays() {
+void StockListTest::aHeaderOrCtrlAndADigitSortsByItsFiguresBothWays() {
     QTableView* table = OpenFolder(4);
     QVERIFY(table != nullptr);
     QHeaderView* header = table->horizontalHeader();
@@ -166,6 +166,13 @@ void StockListTest::aHeaderSortsByItsFiguresBothWays() {
     QCOMPARE(closes(), QStringList({"14", "53", "101", ""}));  // as figures, the broken file last
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(close) + 5, 5));
     QCOMPARE(closes(), QStringList({"101", "53", "14", ""}));  // the broken file last both ways
+    // From the keyboard: Ctrl+4 sorts by the fourth column, again the other way.
+    QTest::keyClick(table, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(closes(), QStringList({"53", "14", "101", ""}));  // by code: none of these files has one, so by file
+    QTest::keyClick(table, Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(closes(), QStringList({"14", "53", "101", ""}));
+    QTest::keyClick(table, Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(closes(), QStringList({"101", "53", "14", ""}));
 }
 
 // A FIFO nobody wrote to froze the window for good, and a close was lost.

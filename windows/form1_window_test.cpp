@@ -559,6 +559,17 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     EXPECT_EQ(closes(), "14 53 101  ");  // as figures, the broken file last
     SendMessageW(window_->List()->Handle(), WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&click));
     EXPECT_EQ(closes(), "101 53 14  ");  // the broken file last both ways
+    // From the keyboard: Ctrl+4 sorts by the fourth column, and again the other way.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(list, WM_KEYDOWN, '4', 1);
+    EXPECT_EQ(closes(), "14 53 101  ");
+    SendMessageW(list, WM_KEYDOWN, '4', 1);
+    EXPECT_EQ(closes(), "101 53 14  ");
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
 }
 
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
