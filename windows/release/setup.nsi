@@ -7,7 +7,9 @@
 ;   HOME_PAGE     the publisher's home page, for Apps & features
 ;   OUTFILE       the installer to write
 ; Exit status with /S: 0 installed (or repaired), 2 a newer version is
-; installed, 3 the program is running; nothing is changed but with 0.
+; installed, 3 the program is running; nothing is changed but with 0. The
+; uninstall commands it registers wait for the uninstall and give its
+; status: 0 all removed, 3 the program is running (nothing removed).
 Unicode true
 ; A 64-bit installer for 64-bit programs: Windows 10 and 11 on x64 run it as
 ; they are, and so does a Wine without 32-bit support.
@@ -36,6 +38,16 @@ SetDateSave off
 ; becoming the program that opens them by default.
 !define PRICE_FILE_CLASS "Yotsubane.PriceFile"
 !define CLASSES "Software\Classes"
+; The uninstaller as the registered commands run it: a copy in the temporary
+; folder, run in place (_?=), so that the uninstaller in the install folder
+; can go with it, and waited for, so that the caller gets its status; cmd
+; removes the copy after it. (Started plainly, the uninstaller copies
+; itself away, starts the copy and returns 0 at once: a failed silent
+; uninstall looked done, and the copy stayed in the temporary folder.)
+!define UNINSTALL_COPY "%TEMP%\yotsubane-uninstall.exe"
+!macro UNINSTALL_COMMAND OUT FLAGS
+    StrCpy ${OUT} '"$SYSDIR\cmd.exe" /d /v:on /c "copy /y "$INSTDIR\${UNINSTALLER}" "${UNINSTALL_COPY}" >nul && "${UNINSTALL_COPY}" ${FLAGS}_?=$INSTDIR& set status=!errorlevel!& del "${UNINSTALL_COPY}"& exit !status!"'
+!macroend
 
 Name "${PRODUCT}"
 ; Every page's branding line names the product, not the installer's maker.
@@ -130,6 +142,22 @@ Function un.onInit
 FunctionEnd
 
 Section
+    ; The highest folder this install makes (the install folder, or a parent
+    ; of a chosen one), which the uninstall removes again once it is empty.
+    StrCpy $0 "$INSTDIR"
+    StrCpy $1 ""
+    ${Do}
+        ${If} $0 == ""
+        ${OrIf} ${FileExists} "$0\*.*"
+            ${ExitDo}
+        ${EndIf}
+        StrCpy $1 $0
+        ${GetParent} $0 $0
+    ${Loop}
+    ${If} $1 != ""
+        WriteRegStr HKCU "${UNINSTALL_KEY}" "MadeFolder" $1
+    ${EndIf}
+
     SetOutPath "$INSTDIR"
     File "/oname=${WINDOW}" "${WINDOW_EXE}"
     File "/oname=yotsubane-forecast.exe" "${COMMAND_LINE_EXE}"
@@ -155,8 +183,10 @@ Section
     WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HOME_PAGE}"
     ${GetTime} "" "L" $0 $1 $2 $3 $4 $5 $6
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$2$1$0"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+    !insertmacro UNINSTALL_COMMAND $0 ""
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" $0
+    !insertmacro UNINSTALL_COMMAND $0 "/S "
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" $0
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -170,6 +200,19 @@ Section "Uninstall"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
+    ; And the empty folders above it that the install made.
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "MadeFolder"
+    StrCpy $1 "$INSTDIR"
+    ${If} $0 != ""
+    ${AndIf} $0 != "$INSTDIR"
+        ${Do}
+            ${GetParent} $1 $1
+            ${If} $1 == ""
+                ${ExitDo}
+            ${EndIf}
+            RMDir $1
+        ${LoopUntil} $1 == $0
+    ${EndIf}
 
     SetShellVarContext current
     Delete "${SHORTCUT}"

@@ -5,7 +5,10 @@
 # with the program running, the setup and the uninstaller refuse with exit
 # status 3 and change nothing; the same version installs again (a repair);
 # a later version installs over it, and the older one then refuses; the
-# quiet uninstall leaves the files and the registry as they were before.
+# registered quiet uninstall, run as Apps & features and scripts run it,
+# exits 3 and changes nothing while the program runs, and once it is closed
+# exits 0 and leaves the files (the temporary folder's too) and the
+# registry as they were before.
 # Needs an X display (the window test).
 #
 # usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST HOME_PAGE VERSION_TEXT
@@ -44,13 +47,23 @@ exported() {
 
 # What an install may change: the files below drive_c and HKCU, less Wine's
 # own bookkeeping (Windows' folder, the cookie index and proxy setting its
-# internet library writes on first use) and the temporary folder, where the
-# uninstaller runs from a copy that Windows removes at the next start.
-# The per-user Programs folder stays: every per-user install shares it.
+# internet library writes on first use, and the system parameters its
+# console keeps).
 snapshot() {
-    (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -path ./users/*/Temp -prune \
-        -o -path '*/INetCookies' -prune -o -path ./users/*/AppData/Local/Programs -o -print | sort) >"$work/$1.files"
-    exported HKCU | grep -v '^"ProxyEnable"=' >"$work/$1.reg"
+    (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -path '*/INetCookies' -prune -o -print | sort) \
+        >"$work/$1.files"
+    exported HKCU | grep -v '^"ProxyEnable"=' |
+        awk '/^\[/ { wine = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 } !wine' \
+            >"$work/$1.reg"
+}
+
+# A registered uninstall command run as Apps & features runs it: the command
+# line as it stands, through a batch file, so that no quoting changes it.
+run_registered() {
+    local command
+    command=$(exported "$uninstall_key\Yotsubane" | sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" | sed 's/\\\(.\)/\1/g')
+    printf '@%s\r\n' "$command" >"$work/uninstall.bat"
+    wine cmd /c 'Z:'"${work//\//\\}"'\uninstall.bat'
 }
 
 wine wineboot -i >/dev/null 2>&1
@@ -80,8 +93,6 @@ for field in \
     '"Publisher"="ヨツバネ developers"' \
     "\"DisplayIcon\"=\"$folder\\\\ヨツバネ0_1.exe,0\"" \
     "\"InstallLocation\"=\"$folder\"" \
-    "\"UninstallString\"=\"\\\"$folder\\\\uninstall.exe\\\"\"" \
-    "\"QuietUninstallString\"=\"\\\"$folder\\\\uninstall.exe\\\" /S\"" \
     '"NoModify"=dword:00000001' \
     '"NoRepair"=dword:00000001' \
     "\"URLInfoAbout\"=\"$home_page\"" \
@@ -120,9 +131,9 @@ snapshot running
 wine "$setup" /S
 status=$?
 ((status == 3)) || fail "setup.exe /S with the program running exited with $status, not 3"
-wine "$install_folder/uninstall.exe" /S "_?=C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Yotsubane"
+run_registered QuietUninstallString
 status=$?
-((status == 3)) || fail "uninstall.exe /S with the program running exited with $status, not 3"
+((status == 3)) || fail "the registered quiet uninstall with the program running exited with $status, not 3"
 snapshot refused
 diff "$work/running.files" "$work/refused.files" >/dev/null && diff "$work/running.reg" "$work/refused.reg" >/dev/null ||
     fail "a refused setup or uninstall changed the files or the registry"
@@ -155,9 +166,9 @@ grep -qxF '"DisplayVersion"="99.99.9999"' <<<"$(exported "$uninstall_key\\Yotsub
     fail "the older setup changed the newer one's entry"
 
 # --- the quiet uninstall ----------------------------------------------------
-uninstall=$(exported "$uninstall_key\\Yotsubane" | sed -n 's/^"QuietUninstallString"="\\"\(.*\)\\" \/S"$/\1/p')
-wine "${uninstall//\\\\/\\}" /S
-wineserver -w  # the uninstaller runs on from a copy of itself
+run_registered QuietUninstallString
+status=$?
+((status == 0)) || fail "the registered quiet uninstall exited with $status"
 snapshot after
 diff "$work/before.files" "$work/after.files" >"$work/files.diff" ||
     { cat "$work/files.diff"; fail "the uninstall left the files changed"; }
