@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 
@@ -253,46 +252,24 @@ std::string ChartMistake(const BacktestOptions& options) {
     return "";
 }
 
-// The files, each read once: a file named twice (by a link, a second path or
-// overlapping globs) would count its days twice and make the rules look
-// better than chance. The user is told of each second name.
-std::vector<std::string> EachFileOnce(const std::vector<std::string>& files) {
-    std::map<FileId, std::string> first_names;
-    std::vector<std::string> once;
-    for (const std::string& file : files) {
-        const std::optional<FileId> id = file == "-" ? std::nullopt : IdOf(file);
-        if (id) {
-            const auto [first, added] = first_names.emplace(*id, file);
-            if (!added) {
-                Write(stderr, "yotsubane-forecast: " +
-                                  Say(Msg("{1}: the same file as {2}, read once", backtest::ShownPath(file),
-                                          backtest::ShownPath(first->second))) +
-                                  "\n");
-                continue;
-            }
-        }
-        once.push_back(file);
-    }
-    return once;
-}
-
-// A list's files: a folder stands for the price files directly in it. A
-// folder that cannot be listed, or holds none, is a fault line.
-std::vector<std::string> FilesAndFolders(const std::vector<std::string>& given, bool& failed) {
+// The files to read, each once: a file named twice (by a link, a second path
+// or overlapping globs) would count its days twice and make the rules look
+// better than chance. The user is told of each second name, and of each
+// folder of a list that gives no file, which fails the run.
+std::vector<std::string> FilesToRead(const BacktestOptions& options, bool& failed) {
     std::vector<std::string> files;
-    for (const std::string& file : given) {
-        if (file == "-" || !IsFolder(file)) {
-            files.push_back(file);
-            continue;
-        }
-        const std::optional<std::vector<std::string>> found = backtest::PriceFilesIn(file);
-        if (!found || found->empty()) {
+    for (const backtest::ListedFile& listed : backtest::FilesOfList(options.files, options.list)) {
+        if (listed.fault) {
             failed = true;
-            Write(stderr, FaultLine({file, std::nullopt, 0,
-                                     found ? backtest::HoldsNoPriceFiles() : backtest::CannotBeRead(errno)}));
-            continue;
+            Write(stderr, FaultLine({listed.path, std::nullopt, 0, *listed.fault}));
+        } else if (listed.first_name) {
+            Write(stderr, "yotsubane-forecast: " +
+                              Say(Msg("{1}: the same file as {2}, read once", backtest::ShownPath(listed.path),
+                                      backtest::ShownPath(*listed.first_name))) +
+                              "\n");
+        } else {
+            files.push_back(listed.path);
         }
-        files.insert(files.end(), found->begin(), found->end());
     }
     return files;
 }
@@ -343,7 +320,7 @@ int RunBacktestCommand(const BacktestOptions& given) {
         BacktestOptions options = given;
         if (options.json || options.chart == "-") StandardOutputIsData();
         bool failed = false;
-        options.files = EachFileOnce(options.list ? FilesAndFolders(given.files, failed) : given.files);
+        options.files = FilesToRead(given, failed);
         Run run(options);
         for (const std::string& file : options.files) run.ReadFile(file);
         const int status = run.Finish();

@@ -46,6 +46,12 @@ struct CodeHash {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Whether `keep` has stocks counted as their days come, keeping none or
+// only their last three.
+bool CountsAsItReads(PriceFileReader::Keep keep) {
+    return keep == PriceFileReader::Keep::kReportsOnly || keep == PriceFileReader::Keep::kLastDays;
+}
+
 // Of a stock whose days were kept, what `keep` asks to keep once it is
 // reported: nothing, or its last three days on the latest scale.
 TradingDays LastDaysOf(const Stock& stock, PriceFileReader::Keep keep, std::shared_ptr<DayArena> arena) {
@@ -244,7 +250,7 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
         } else {
             CheckDays(stock.days, fewest_days);
             stock.report = RunBacktest(stock.days);
-            if (keep == Keep::kReportsOnly || keep == Keep::kLastDays) stock.days = LastDaysOf(stock, keep, arena);
+            if (CountsAsItReads(keep)) stock.days = LastDaysOf(stock, keep, arena);
         }
     } catch (const PriceFileError& fault) {
         // One stock of a market file spoils only its own report.
@@ -422,7 +428,7 @@ void PriceFileReader::State::Adjust(std::span<const std::string_view> fields, do
 // is read again keeping the days.
 void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
     TradingDays& days = stocks[stock].days;
-    if ((keep != Keep::kReportsOnly && keep != Keep::kLastDays) || !days.empty()) {
+    if (!CountsAsItReads(keep) || !days.empty()) {
         days.push_back(day);
         return;
     }
@@ -472,7 +478,7 @@ namespace {
 // The stocks as asked for, when they were `read` keeping days that `keep`
 // does not ask for; one arena holds what is left of them.
 std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep read, PriceFileReader::Keep keep) {
-    if (read == keep || (keep != PriceFileReader::Keep::kReportsOnly && keep != PriceFileReader::Keep::kLastDays)) {
+    if (read == keep || !CountsAsItReads(keep)) {
         return stocks;
     }
     const auto arena = std::make_shared<DayArena>();
@@ -544,9 +550,7 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
     const PriceFileReader::Keep first_keep =
-        seekable || (keep != PriceFileReader::Keep::kReportsOnly && keep != PriceFileReader::Keep::kLastDays)
-            ? keep
-            : PriceFileReader::Keep::kDays;
+        seekable || !CountsAsItReads(keep) ? keep : PriceFileReader::Keep::kDays;
     std::vector<char> buffer(1 << 16);
     const auto feed = [&](PriceFileReader& reader) {
         bool whole = true;

@@ -1,5 +1,9 @@
 #include "backtest/price_folder.h"
 
+#include <cerrno>
+#include <map>
+
+#include "backtest/fault_text.h"
 #include "backtest/text_encoding.h"
 #include "files/files.h"
 
@@ -24,6 +28,34 @@ std::optional<std::vector<std::string>> PriceFilesIn(std::string_view utf8_folde
         if (IsPriceFileName(name)) paths.push_back(PathIn(utf8_folder, name));
     }
     return paths;
+}
+
+std::vector<ListedFile> FilesOfList(const std::vector<std::string>& paths, bool folders) {
+    std::vector<ListedFile> listed;
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        if (!folders || path == "-" || !IsFolder(path)) {
+            files.push_back(path);
+            continue;
+        }
+        const std::optional<std::vector<std::string>> found = PriceFilesIn(path);
+        if (!found || found->empty()) {
+            listed.push_back({path, found ? HoldsNoPriceFiles() : CannotBeRead(errno), std::nullopt});
+            continue;
+        }
+        files.insert(files.end(), found->begin(), found->end());
+    }
+    std::map<FileId, std::string> first_names;
+    for (const std::string& file : files) {
+        const std::optional<FileId> id = file == "-" ? std::nullopt : IdOf(file);
+        std::optional<std::string> first;
+        if (id) {
+            const auto [at, added] = first_names.emplace(*id, file);
+            if (!added) first = at->second;
+        }
+        listed.push_back({file, std::nullopt, std::move(first)});
+    }
+    return listed;
 }
 
 }  // namespace backtest

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/message.h"
+
 namespace backtest {
 
 // Without the dot; a name's end is compared without regard to case.
@@ -20,5 +22,17 @@ bool IsPriceFileName(std::string_view name);
 // The paths of the price files directly in `utf8_folder`, in name order;
 // none, with errno saying why, when it cannot be listed.
 std::optional<std::vector<std::string>> PriceFilesIn(std::string_view utf8_folder);
+
+// What reading `paths` as a list reads: with `folders`, a folder stands for
+// the price files directly in it, and one that cannot be listed or holds
+// none comes first as a fault; then each file in order, a file an earlier
+// name already led to (a link, a second path, a folder and a file in it)
+// with that first name, not to be read again. "-" stands for itself.
+struct ListedFile {
+    std::string path;
+    std::optional<messages::Message> fault;
+    std::optional<std::string> first_name;
+};
+std::vector<ListedFile> FilesOfList(const std::vector<std::string>& paths, bool folders);
 
 }  // namespace backtest

@@ -5,6 +5,7 @@
 #include "backtest/report_text.h"
 #include "backtest/shown_text.h"
 #include "backtest/statistics.h"
+#include "files/files.h"
 #include "forecast/forecast.h"
 
 namespace backtest {
@@ -27,9 +28,7 @@ std::string HitRatioText(const Record& record) {
 // as a folder of exports names them: "トヨタ（7203）" for "…/トヨタ（7203）.csv".
 std::string NameOf(const NamedReport& named) {
     if (named.code || !named.name.empty()) return Shown(named.name);
-    const std::string_view file = named.file;
-    const std::size_t slash = file.find_last_of("/\\");
-    std::string_view base = slash == std::string_view::npos ? file : file.substr(slash + 1);
+    std::string_view base = FileNameOf(named.file);
     base = base.substr(0, base.rfind('.'));
     return base == "-" ? "" : Shown(base);
 }

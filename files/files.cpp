@@ -198,6 +198,11 @@ std::optional<std::vector<std::string>> NamesIn(std::string_view utf8_folder) {
     return names;
 }
 
+std::string_view FileNameOf(std::string_view path) {
+    const std::size_t separator = path.find_last_of(kSeparators);
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 std::string PathIn(std::string_view utf8_folder, std::string_view name) {
     std::string path(utf8_folder);
     if (!path.empty() && std::string_view(kSeparators).find(path.back()) == std::string_view::npos) {

@@ -49,6 +49,9 @@ bool IsFolder(std::string_view utf8_name);
 // of their UTF-8; none, with errno saying why, when it cannot be listed.
 std::optional<std::vector<std::string>> NamesIn(std::string_view utf8_folder);
 
+// The last part of a path: the file's own name.
+std::string_view FileNameOf(std::string_view path);
+
 // A name in a folder: the two joined by the platform's separator.
 std::string PathIn(std::string_view utf8_folder, std::string_view name);
 

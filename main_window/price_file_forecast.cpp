@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <new>
 
 #include "backtest/counting.h"
 #include "backtest/dates.h"
+#include "backtest/fields.h"
 #include "backtest/fault_text.h"
 #include "backtest/price_file.h"
 #include "backtest/record.h"
@@ -37,11 +37,6 @@ const std::string& Cell(const backtest::ListCells& cells, ListColumn column) {
     return cells[static_cast<std::size_t>(column)];
 }
 
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 StockRow FaultRow(const std::string& path, const std::optional<std::string>& code, std::size_t line,
                   const messages::Message& what) {
     StockRow row;
@@ -50,7 +45,7 @@ StockRow FaultRow(const std::string& path, const std::optional<std::string>& cod
     row.fault = backtest::FaultText({path, code, line, what}, messages::UserLanguage());
     if (code) Cell(row.cells, ListColumn::kCode) = backtest::Shown(*code);
     Cell(row.cells, ListColumn::kVerdict) = *row.fault;
-    Cell(row.cells, ListColumn::kFile) = backtest::Shown(BaseName(path));
+    Cell(row.cells, ListColumn::kFile) = backtest::Shown(FileNameOf(path));
     return row;
 }
 
@@ -67,7 +62,7 @@ StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
         row.last_days[row.last_days.size() - 1 - i] = stock.days[days - 1 - i];
     }
     row.stock = {path, std::move(stock.code), stock.report, std::move(stock.name), row.last_days.back().close};
-    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(BaseName(path)));
+    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(FileNameOf(path)));
     return row;
 }
 
@@ -110,7 +105,7 @@ std::string DocumentName(const backtest::NamedReport& stock) {
         name = backtest::Shown(*stock.code);
         if (!stock.name.empty()) name += Joined({" ", backtest::Shown(stock.name)});
     } else {
-        name = backtest::Shown(BaseName(stock.file));
+        name = backtest::Shown(FileNameOf(stock.file));
     }
     return Joined({name, " ", backtest::DateText(stock.report.last_date)});
 }
@@ -122,7 +117,7 @@ std::string Record(const backtest::NamedReport& stock) {
     if (stock.code) about = backtest::Shown(*stock.code);
     if (stock.code && !stock.name.empty()) about += ' ';
     if (!stock.name.empty()) about += backtest::Shown(stock.name);
-    std::string file = Joined({"ファイル：", backtest::Shown(BaseName(stock.file))});
+    std::string file = Joined({"ファイル：", backtest::Shown(FileNameOf(stock.file))});
     if (!about.empty()) file += Joined({"（", about, "）"});
     file += Joined({"\n最新の日：", backtest::DateText(figures.last_date)});
     if (report.trading_days < 4) {
@@ -140,27 +135,12 @@ std::string Record(const backtest::NamedReport& stock) {
     return Joined({record.substr(1), "\n", file});
 }
 
-// ASCII letters in lower case, full-width ASCII as ASCII: what a user types
-// for a code or a name, with or without the IME.
+// A code or a name as typed and as shown alike: full-width letters and
+// digits as ASCII ones, as a code is read, and letters in lower case.
 std::string Folded(std::string_view text) {
-    std::string folded;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        // U+FF01 … U+FF5E: EF BC 81 … EF BD 9E.
-        if (byte == 0xEF && at + 2 < text.size()) {
-            const auto second = static_cast<unsigned char>(text[at + 1]);
-            const auto third = static_cast<unsigned char>(text[at + 2]);
-            const int code = (second == 0xBC && third >= 0x81 && third <= 0xBF) ? third - 0x81 + 0x21
-                             : (second == 0xBD && third >= 0x80 && third <= 0x9E) ? third - 0x80 + 0x5F
-                                                                                  : 0;
-            if (code != 0) {
-                folded += backtest::AsciiLower(static_cast<char>(code));
-                at += 2;
-                continue;
-            }
-        }
-        folded += backtest::AsciiLower(text[at]);
-    }
+    std::string buffer;
+    std::string folded(backtest::StockCode(text, buffer));
+    for (char& c : folded) c = backtest::AsciiLower(c);
     return folded;
 }
 
@@ -225,33 +205,15 @@ std::vector<StockRow> RowsOfFile(const std::string& path) {
 }
 
 std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths) {
-    std::vector<std::string> files;
     std::vector<PathToRead> read;
-    for (const std::string& path : paths) {
-        if (!IsFolder(path)) {
-            files.push_back(path);
-            continue;
+    for (backtest::ListedFile& listed : backtest::FilesOfList(paths, true)) {
+        std::optional<StockRow> instead;
+        if (listed.fault) instead = FaultRow(listed.path, std::nullopt, 0, *listed.fault);
+        if (listed.first_name) {
+            instead = FaultRow(listed.path, std::nullopt, 0,
+                               messages::Msg("the same file as {1}, read once", backtest::ShownPath(*listed.first_name)));
         }
-        const std::optional<std::vector<std::string>> found = backtest::PriceFilesIn(path);
-        if (!found || found->empty()) {
-            read.push_back({path, FaultRow(path, std::nullopt, 0,
-                                           found ? backtest::HoldsNoPriceFiles() : backtest::CannotBeRead(errno))});
-        }
-        if (found) files.insert(files.end(), found->begin(), found->end());
-    }
-    std::map<FileId, std::string> first_names;
-    for (const std::string& file : files) {
-        const std::optional<FileId> id = IdOf(file);
-        if (id) {
-            const auto [first, added] = first_names.emplace(*id, file);
-            if (!added) {
-                read.push_back({file, FaultRow(file, std::nullopt, 0,
-                                               messages::Msg("the same file as {1}, read once",
-                                                             backtest::ShownPath(first->second)))});
-                continue;
-            }
-        }
-        read.push_back({file, std::nullopt});
+        read.push_back({std::move(listed.path), std::move(instead)});
     }
     return read;
 }
