@@ -35,22 +35,9 @@ void SetMean(json& out, double sum, int days) {
     out = mean ? json(*mean) : json(nullptr);
 }
 
-// The report's keys in `out`, which holds those of an earlier report or none.
-void SetReport(json& out, const Report& report) {
-    json& verdicts = out["verdicts"];
-    const auto by_verdict = CountsByVerdict(report);
-    for (std::size_t i = 0; i < by_verdict.size(); ++i) {
-        const forecast::Verdict& named = forecast::kVerdicts[i];
-        if (verdicts.size() <= i) verdicts.push_back({{"verdict", named.text}, {"score", named.score}});
-        json& verdict = verdicts[i];
-        verdict["days"] = by_verdict[i].days;
-        verdict["rose"] = by_verdict[i].rose;
-        verdict["fell"] = by_verdict[i].fell;
-        verdict["unchanged"] = by_verdict[i].unchanged;
-    }
-    const bool any = report.called > 0;
-    const auto [low, high] = WilsonInterval(report.hits, report.called);
-    out["first_date"] = DateText(report.first_date);
+// Only where they apply: rows a week or more apart, and the splits the
+// counts were put right for.
+void SetWhatWasPutRight(json& out, const Report& report) {
     if (report.rows_a_week_apart()) {
         out["rows_a_week_apart"] = {{"gaps", report.wide_gaps}, {"of", report.gaps}};
     } else {
@@ -67,6 +54,25 @@ void SetReport(json& out, const Report& report) {
         out.erase("splits");
         out.erase("split_count");
     }
+}
+
+// The report's keys in `out`, which holds those of an earlier report or none.
+void SetReport(json& out, const Report& report) {
+    json& verdicts = out["verdicts"];
+    const auto by_verdict = CountsByVerdict(report);
+    for (std::size_t i = 0; i < by_verdict.size(); ++i) {
+        const forecast::Verdict& named = forecast::kVerdicts[i];
+        if (verdicts.size() <= i) verdicts.push_back({{"verdict", named.text}, {"score", named.score}});
+        json& verdict = verdicts[i];
+        verdict["days"] = by_verdict[i].days;
+        verdict["rose"] = by_verdict[i].rose;
+        verdict["fell"] = by_verdict[i].fell;
+        verdict["unchanged"] = by_verdict[i].unchanged;
+    }
+    const bool any = report.called > 0;
+    const auto [low, high] = WilsonInterval(report.hits, report.called);
+    out["first_date"] = DateText(report.first_date);
+    SetWhatWasPutRight(out, report);
     out["last_date"] = DateText(report.last_date);
     out["hits"] = report.hits;
     out["called"] = report.called;
@@ -189,6 +195,7 @@ private:
                                      ? json::array({record.hit_interval.first, record.hit_interval.second})
                                      : json(nullptr);
         stock_["conclusion"] = ConclusionKey(record.conclusion);
+        SetWhatWasPutRight(stock_, report);
         out_(std::string(report_count() == 0 ? "[\n" : ",\n") + Dumped(stock_, 1));
     }
 

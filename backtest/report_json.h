@@ -24,7 +24,9 @@ std::unique_ptr<ReportWriter> MakeJsonReportWriter(ReportWriter::Out out);
 // with the keys the report uses (code, name, file, file_bytes, last_date,
 // hits, called, hit_ratio, hit_interval, conclusion) and close, verdict,
 // verdict_days, verdict_hits and verdict_called (both null after a verdict
-// of no change, which calls no way). Faults are left to standard error.
+// of no change, which calls no way), and as the report has them, where they
+// apply, splits, split_count and rows_a_week_apart. Faults are left to
+// standard error.
 std::unique_ptr<ReportWriter> MakeJsonListWriter(ReportWriter::Out out);
 
 // The whole document at once, for a few reports.

@@ -33,6 +33,15 @@ std::string NameOf(const NamedReport& named) {
     return base == "-" ? "" : Shown(base);
 }
 
+// What the counts were put right for, said after the conclusion, so that a
+// figure of the list is one its file's reader can recount.
+std::string PutRight(const Report& report) {
+    std::string said;
+    if (report.split_count > 0) said += "株式分割" + std::to_string(report.split_count) + "回を補正";
+    if (report.rows_a_week_apart()) said += std::string(said.empty() ? "" : "、") + "行は1週間以上おき";
+    return said.empty() ? said : "（" + said + "）";
+}
+
 class TextListWriter final : public ReportWriter {
 public:
     explicit TextListWriter(Out out) : ReportWriter(std::move(out)) {}
@@ -88,7 +97,7 @@ ListCells ListCellsOf(const NamedReport& named, std::string_view file) {
     cell(ListColumn::kVerdictDays) = std::to_string(record.after_verdict.days);
     cell(ListColumn::kVerdictHits) = record.verdict_hits ? ShareText(*record.verdict_hits) : "-";
     cell(ListColumn::kHitRatio) = HitRatioText(record);
-    cell(ListColumn::kConclusion) = std::string(ConclusionWords(record.conclusion));
+    cell(ListColumn::kConclusion) = std::string(ConclusionWords(record.conclusion)) + PutRight(report);
     cell(ListColumn::kFile) = Shown(file, file.size());  // whole: a script opens it
     return cells;
 }

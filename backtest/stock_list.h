@@ -24,7 +24,7 @@ enum class ListColumn {
     kVerdictDays,  // how often the latest verdict was given before
     kVerdictHits,  // and was followed by its own way, "3/11"; "-" after a verdict of no change
     kHitRatio,     // of all forecasts, with its 95 % interval
-    kConclusion,
+    kConclusion,  // and what the counts were put right for: splits, rows a week apart
     kFile,
 };
 inline constexpr std::array<std::string_view, 10> kListColumns = {

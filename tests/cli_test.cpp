@@ -527,6 +527,31 @@ TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
     std::filesystem::remove_all(folder);
 }
 
+// A split was put right in the counts without the list saying so: a user
+// recounting the file's raw closes could not find its figures.
+TEST(ListCommand, ASplitThatWasPutRightIsSaid) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"yotsubane_分割";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path prices = folder / u8"トヨタ（7203）.csv";
+    std::string rows = "日付,終値,出来高\n";
+    const int closes[] = {1000, 1010, 995, 1020, 1005, 203, 206, 201, 204, 207};
+    for (int day = 0; day < 10; ++day) {
+        rows += "2024-03-" + std::to_string(11 + day) + ',' + std::to_string(closes[day]) + ',' +
+                std::to_string(day < 5 ? 10000 : 50000) + '\n';
+    }
+    std::ofstream(prices, std::ios::binary) << rows;
+    const Outcome list = RunForecastCommand({"--list", Utf8(prices)});
+    EXPECT_EQ(list.status, 0) << list.err;
+    const std::vector<std::string> lines = Lines(list.out);
+    ASSERT_EQ(lines.size(), 2u) << list.out;
+    EXPECT_TRUE(Fields(lines[1])[8].ends_with("（株式分割1回を補正）")) << lines[1];
+    const Outcome json = RunForecastCommand({"--list", "--json", Utf8(prices)});
+    EXPECT_NE(json.out.find("\"split_count\": 1"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"ratio\": \"1:5\""), std::string::npos) << json.out;
+    std::filesystem::remove_all(folder);
+}
+
 #ifdef _WIN32
 // What a batch file gets from cmd: `> 結果.txt` and `2>` used to hold UTF-8,
 // which `type`, Notepad and Excel read as 932 on a Japanese Windows, and a
