@@ -13,13 +13,15 @@ namespace {
 
 std::string ShareText(const Share& share) { return std::to_string(share.part) + '/' + std::to_string(share.whole); }
 
-// "51.9%（44.6〜59.1%）", or "-" when nothing was called.
+// "51.9%（44.6%～59.1%）", or "-" when nothing was called. The dash is
+// U+FF5E, which code page 932 holds: its wave dash, U+301C, became "?" in a
+// Japanese cmd's redirection.
 std::string HitRatioText(const Record& record) {
     if (record.hits.whole == 0) return "-";
     std::string text = RatioText(record.hits.part, record.hits.whole);
     text += "（";
     text += PercentText(record.hit_interval.first);
-    text += "〜";
+    text += "～";
     text += PercentText(record.hit_interval.second);
     return text + "）";
 }

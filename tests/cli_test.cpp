@@ -583,6 +583,7 @@ TEST(Redirection, TextComesInTheCodePageWindowsReadsItInAndDataInUtf8) {
     RunInCmd(program + L" --backtest " + files + L" > " + in(u8"結果.txt") + L" 2> " + in(u8"誤り.txt"));
     RunInCmd(L"chcp 65001 > nul & " + program + L" --backtest " + files + L" > " + in(u8"結果8.txt"));
     RunInCmd(program + L" --backtest --json " + files + L" > " + in(u8"結果.json"));
+    RunInCmd(program + L" --list " + Quoted(prices.wstring()) + L" > " + in(u8"一覧.txt"));
     const std::string report = Contents(folder / u8"結果.txt"), faults = Contents(folder / u8"誤り.txt");
     const bool japanese = TextCodePage() == 932;
     // In 932 in a Japanese Windows; UTF-8 where the code page has no Japanese.
@@ -593,6 +594,11 @@ TEST(Redirection, TextComesInTheCodePageWindowsReadsItInAndDataInUtf8) {
     const std::string fault = japanese ? FromCodePage(faults, 932) : faults;
     EXPECT_NE(fault.find(japanese ? "終値 \"x\" は数だけではありません" : "is not a number alone"), std::string::npos)
         << faults;
+    // The list's hit ratio keeps its range whole: its wave dash became "?" in 932.
+    const std::string list = Contents(folder / u8"一覧.txt");
+    const std::string list_read = japanese ? FromCodePage(list, 932) : list;
+    EXPECT_NE(list_read.find("%～"), std::string::npos) << list;
+    EXPECT_EQ(list_read.find('?'), std::string::npos) << list;
     // After chcp 65001 the console's code page is UTF-8, and so is the text.
     EXPECT_NE(Contents(folder / u8"結果8.txt").find("見立て\t"), std::string::npos) << Contents(folder / u8"結果8.txt");
     // JSON is UTF-8 whatever the code page.
