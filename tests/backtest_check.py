@@ -391,11 +391,14 @@ def check_stock_chart(program, path, folder):
 def main():
     program, path = sys.argv[1:]
     check_single(program, path)
+    # The files are named relative to a folder of the run's own, since the
+    # program shortens a long path in what it prints, whatever TMPDIR is.
     with tempfile.TemporaryDirectory() as folder:
-        check_many(program, folder)
-        check_codes(program, folder)
-        check_exports(program, folder)
-        check_stock_chart(program, path, folder)
+        os.chdir(folder)
+        check_many(program, ".")
+        check_codes(program, ".")
+        check_exports(program, ".")
+        check_stock_chart(program, path, ".")
     print("backtest: the counts, yardsticks, pooled reports, JSON and pictures agree with a computation of their own")
 
 

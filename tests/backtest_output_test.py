@@ -204,7 +204,12 @@ def check_chart_goes_where_it_is_asked(folder):
     # Anything else is refused with status 2 before the files are read.
     socket_name = os.path.join(folder, "socket.svg")
     listener = socket.socket(socket.AF_UNIX)
-    listener.bind(socket_name)
+    # Bound by its name in the folder: a socket's whole path must fit in 108
+    # bytes, which a long TMPDIR does not leave.
+    here = os.getcwd()
+    os.chdir(folder)
+    listener.bind(os.path.basename(socket_name))
+    os.chdir(here)
     for other in (socket_name, folder + "/sub.svg"):
         if other.endswith("sub.svg"):
             os.mkdir(other)

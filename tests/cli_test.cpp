@@ -23,6 +23,8 @@
 extern char** environ;
 #endif
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 struct Outcome {
@@ -406,13 +408,12 @@ TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
         {u8"prices.csv", u8"chart.svg"},
         {u8"株価_山田 café 📈.csv", u8"チャート 図.SVG"},
     };
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_cli_test";
     const std::string rows =
         "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
     for (const auto& [price_name, chart_name] : names) {
-        const std::filesystem::path prices = folder / price_name, chart = folder / chart_name;
+        const TempFolder folder(u8"yotsubane_cli_test");
+        const std::filesystem::path prices = folder.path() / price_name, chart = folder.path() / chart_name;
         SCOPED_TRACE(Utf8(prices));
-        std::filesystem::create_directories(folder);
         std::ofstream(prices, std::ios::binary) << rows;
         std::ofstream(chart, std::ios::binary) << "earlier";
         for (int run = 0; run < 2; ++run) {
@@ -426,7 +427,6 @@ TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
             EXPECT_EQ(outcome.out, "");
         }
         EXPECT_EQ(Contents(prices), rows);
-        std::filesystem::remove_all(folder);
     }
 }
 
@@ -434,9 +434,8 @@ TEST(BacktestCommand, AChartReplacesAnEarlierOneButNoPriceFile) {
 // counted its days four times and made the rules look far better than
 // chance: it is read once, and each further name is said on standard error.
 TEST(BacktestCommand, AFileNamedTwiceIsReadOnce) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_cli_twice";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TempFolder temp(u8"yotsubane_cli_twice");
+    const std::filesystem::path& folder = temp.path();
     const std::filesystem::path prices = folder / u8"株価.csv";
     std::ofstream(prices, std::ios::binary)
         << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
@@ -455,7 +454,6 @@ TEST(BacktestCommand, AFileNamedTwiceIsReadOnce) {
     // A line for each further name, in whichever language the test runs.
     EXPECT_EQ(static_cast<std::size_t>(std::count(twice.err.begin(), twice.err.end(), '\n')), names.size() - 1)
         << twice.err;
-    std::filesystem::remove_all(folder);
 }
 
 // The fields of a tab-separated line.
@@ -492,9 +490,8 @@ std::string HitRatioOf(const std::string& report) {
 // backtest gives that file, and the broken file is one line on standard
 // error, however the folder and files are named.
 TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"yotsubane_一覧 テスト";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TempFolder temp(u8"yotsubane_一覧 テスト");
+    const std::filesystem::path& folder = temp.path();
     std::string rising = "日付,終値,出来高\n", falling = rising;
     for (int day = 1; day <= 28; ++day) {
         const std::string date = "2024-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
@@ -524,15 +521,13 @@ TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
         EXPECT_TRUE(fields[7].starts_with(HitRatioOf(report.out) + "（")) << report.out;
         EXPECT_NE(report.out.find("最新の予想\t2024-02-28\t" + fields[4] + "\n"), std::string::npos) << report.out;
     }
-    std::filesystem::remove_all(folder);
 }
 
 // A split was put right in the counts without the list saying so: a user
 // recounting the file's raw closes could not find its figures.
 TEST(ListCommand, ASplitThatWasPutRightIsSaid) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"yotsubane_分割";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TempFolder temp(u8"yotsubane_分割");
+    const std::filesystem::path& folder = temp.path();
     const std::filesystem::path prices = folder / u8"トヨタ（7203）.csv";
     std::string rows = "日付,終値,出来高\n";
     const int closes[] = {1000, 1010, 995, 1020, 1005, 203, 206, 201, 204, 207};
@@ -549,7 +544,6 @@ TEST(ListCommand, ASplitThatWasPutRightIsSaid) {
     const Outcome json = RunForecastCommand({"--list", "--json", Utf8(prices)});
     EXPECT_NE(json.out.find("\"split_count\": 1"), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"ratio\": \"1:5\""), std::string::npos) << json.out;
-    std::filesystem::remove_all(folder);
 }
 
 #ifdef _WIN32
@@ -570,9 +564,8 @@ void RunInCmd(const std::wstring& line) {
 }
 
 TEST(Redirection, TextComesInTheCodePageWindowsReadsItInAndDataInUtf8) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"yotsubane_リダイレクト";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TempFolder temp(u8"yotsubane_リダイレクト");
+    const std::filesystem::path& folder = temp.path();
     const std::filesystem::path prices = folder / u8"株価.csv", broken = folder / u8"壊れた.csv";
     std::ofstream(prices, std::ios::binary)
         << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
@@ -605,7 +598,6 @@ TEST(Redirection, TextComesInTheCodePageWindowsReadsItInAndDataInUtf8) {
     const std::string json = Contents(folder / u8"結果.json");
     EXPECT_TRUE(json.starts_with("{\n  \"reports\": [")) << json.substr(0, 80);
     EXPECT_NE(json.find("\"verdict\": \"明日は"), std::string::npos) << json.substr(0, 400);
-    std::filesystem::remove_all(folder);
 }
 #endif
 
@@ -645,7 +637,8 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
          "book.xlsx: this is an Excel workbook, not a text file: open it in Excel and save it as CSV",
          "book.xlsx: Excel のブックで、テキストのファイルではありません。Excel で開いて CSV で保存してください"},
     };
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "yotsubane_fault_test";
+    const TempFolder temp(u8"yotsubane_fault_test");
+    const std::filesystem::path& folder = temp.path();
     std::filesystem::create_directories(folder / "prices");
     for (const auto& [file, contents, english, japanese] : cases) {
         if (!contents.empty()) std::ofstream(folder / file, std::ios::binary) << contents;
@@ -675,7 +668,6 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.status, 2);
     }
-    std::filesystem::remove_all(folder);
 }
 
 #ifdef YOTSUBANE_WINDOW_PATH
