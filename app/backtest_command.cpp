@@ -8,16 +8,19 @@
 #include <new>
 
 #include "app/console.h"
-#include "backtest/chart.h"
-#include "backtest/fault_text.h"
-#include "backtest/joined_stocks.h"
-#include "backtest/price_file.h"
-#include "backtest/price_folder.h"
-#include "backtest/report_writer.h"
-#include "backtest/shown_text.h"
-#include "backtest/text_encoding.h"
 #include "files/files.h"
 #include "messages/language.h"
+#include "price_files/fault_text.h"
+#include "price_files/joined_stocks.h"
+#include "price_files/price_file.h"
+#include "price_files/price_folder.h"
+#include "price_files/shown_text.h"
+#include "price_files/text_encoding.h"
+#include "reports/chart.h"
+#include "reports/report_json.h"
+#include "reports/report_text.h"
+#include "reports/report_writer.h"
+#include "reports/stock_list.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ public:
         // Several files are joined by code: a market one file a day. A list
         // is of the stocks each file holds.
         if (options.files.size() > 1 && !options.list) joined_.emplace();
-        if (options.chart != "-") writer_ = backtest::ReportWriter::Make(FormatOf(options), WriteOrThrow);
+        if (options.chart != "-") writer_ = WriterOf(options);
     }
 
     void ReadFile(const std::string& file) {
@@ -104,10 +107,9 @@ public:
     }
 
 private:
-    static backtest::ReportWriter::Format FormatOf(const BacktestOptions& options) {
-        using Format = backtest::ReportWriter::Format;
-        if (options.list) return options.json ? Format::kJsonList : Format::kTextList;
-        return options.json ? Format::kJson : Format::kText;
+    static std::unique_ptr<backtest::ReportWriter> WriterOf(const BacktestOptions& options) {
+        if (options.list) return options.json ? backtest::MakeJsonListWriter(WriteOrThrow) : backtest::MakeTextListWriter(WriteOrThrow);
+        return options.json ? backtest::MakeJsonReportWriter(WriteOrThrow) : backtest::MakeTextReportWriter(WriteOrThrow);
     }
 
     // Only the picture of a single stock needs its days, and it is known to
@@ -149,8 +151,11 @@ private:
             Fault({file, stock.code, stock.fault->line(), stock.fault->message()});
             return;
         }
-        NamedReport named{file, stock.code, std::move(stock.report), stock.name,
-                          stock.days.empty() ? 0.0 : stock.days.back().close};
+        NamedReport named{.file = file,
+                           .code = stock.code,
+                           .report = std::move(stock.report),
+                           .name = stock.name,
+                           .close = stock.days.empty() ? 0.0 : stock.days.back().close};
         if (writer_) writer_->Add(named);
         if (!options_.chart) return;
         chart_reports_.push_back(std::move(named));

@@ -12,9 +12,9 @@
 
 #include "app/backtest_command.h"
 #include "app/console.h"
-#include "backtest/shown_text.h"
 #include "forecast/forecast.h"
 #include "messages/language.h"
+#include "price_files/shown_text.h"
 
 namespace {
 

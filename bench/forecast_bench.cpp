@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backtest/counting.h"
-#include "backtest/price_file.h"
 #include "bench/bare_pass.h"
+#include "counting/counting.h"
 #include "forecast/forecast.h"
+#include "price_files/price_file.h"
 
 namespace {
 

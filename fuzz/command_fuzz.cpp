@@ -33,12 +33,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/backtest_command.h"
-#include "backtest/joined_stocks.h"
-#include "backtest/price_file.h"
-#include "backtest/report_json.h"
-#include "backtest/report_text.h"
 #include "fuzz/properties.h"
 #include "messages/language.h"
+#include "price_files/joined_stocks.h"
+#include "price_files/price_file.h"
+#include "reports/report_json.h"
+#include "reports/report_text.h"
 
 namespace {
 
@@ -156,13 +156,14 @@ Straight StraightReading(const std::vector<std::string>& names, const std::vecto
         }
         for (backtest::Stock& stock : stocks) {
             straight.failed = straight.failed || stock.fault != nullptr;
-            if (!stock.fault) straight.reports.push_back({names[i], stock.code, stock.report, stock.name});
+            if (!stock.fault) straight.reports.push_back({.file = names[i], .code = stock.code, .report = stock.report, .name = stock.name});
         }
     }
     if (!joined) return straight;
     for (backtest::JoinedStocks::Joined& stock : joining.Finish()) {
         straight.failed = straight.failed || stock.fault.has_value();
-        if (!stock.fault) straight.reports.push_back({stock.file, stock.stock.code, stock.stock.report, stock.stock.name});
+        if (!stock.fault) straight.reports.push_back(
+                {.file = stock.file, .code = stock.stock.code, .report = stock.stock.report, .name = stock.stock.name});
     }
     return straight;
 }

@@ -27,15 +27,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backtest/chart.h"
-#include "backtest/counting.h"
-#include "backtest/price_file.h"
-#include "backtest/report.h"
-#include "backtest/report_json.h"
-#include "backtest/report_text.h"
-#include "backtest/report_writer.h"
+#include "counting/counting.h"
+#include "counting/report.h"
 #include "forecast/forecast.h"
 #include "fuzz/properties.h"
+#include "price_files/price_file.h"
+#include "reports/chart.h"
+#include "reports/report_json.h"
+#include "reports/report_text.h"
+#include "reports/report_writer.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk,
 void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
     std::vector<backtest::NamedReport> reports;
     for (const backtest::Stock& stock : stocks) {
-        if (!stock.fault) reports.push_back({std::string(file), stock.code, stock.report, stock.name});
+        if (!stock.fault) reports.push_back({.file = std::string(file), .code = stock.code, .report = stock.report, .name = stock.name});
     }
     CheckReportLines(backtest::FormatReports(reports));
     const nlohmann::json document = nlohmann::json::parse(backtest::JsonReports(reports, {}));

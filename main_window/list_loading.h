@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main_window/price_file_forecast.h"
+#include "main_window/stock_rows.h"
 
 class ListLoading {
 public:

@@ -43,7 +43,7 @@ public:
                 return static_cast<ListColumn>(index.column()) == ListColumn::kFile ? FromUtf8(row.stock.file)
                                                                                      : QVariant();
             case Qt::TextAlignmentRole:
-                return QVariant::fromValue(Qt::AlignVCenter | (IsFigureColumn(static_cast<std::size_t>(index.column())) ? Qt::AlignRight : Qt::AlignLeft));
+                return QVariant::fromValue(Qt::AlignVCenter | (Column(index).figure ? Qt::AlignRight : Qt::AlignLeft));
             case Qt::FontRole: {
                 if (index.row() != chosen_) return {};
                 QFont font;
@@ -56,7 +56,7 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-        return FromUtf8(backtest::kListColumns[static_cast<std::size_t>(section)]);
+        return FromUtf8(backtest::kListColumns[static_cast<std::size_t>(section)].name);
     }
 
     void Add(std::vector<StockRow> rows) {
@@ -86,6 +86,10 @@ public:
     const StockRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
 private:
+    static const backtest::ListColumnSpec& Column(const QModelIndex& index) {
+        return backtest::kListColumns[static_cast<std::size_t>(index.column())];
+    }
+
     std::vector<StockRow> rows_;
     int chosen_ = -1;
 };
@@ -216,6 +220,12 @@ void StockListWindow::Drain() {
     model_->Add(std::move(slice));
     if (first && model_->rowCount() > 0) {
         table_->resizeColumnsToContents();
+        // Never narrower than the column's least width, as in the Win32 list.
+        QHeaderView* header = table_->horizontalHeader();
+        for (int section = 0; section < header->count(); ++section) {
+            const int least = backtest::kListColumns[static_cast<std::size_t>(section)].least_width * logicalDpiX() / 96;
+            if (header->sectionSize(section) < least) header->resizeSection(section, least);
+        }
         table_->setCurrentIndex(table_->model()->index(0, 0));
     }
     status_->setText(FromUtf8(ListStatus(rowCount(), files_, done_ && pending_.empty())));

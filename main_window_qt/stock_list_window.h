@@ -10,7 +10,7 @@
 #include <deque>
 #include <vector>
 
-#include "main_window/price_file_forecast.h"
+#include "main_window/stock_rows.h"
 
 class QLabel;
 class StockListModel;

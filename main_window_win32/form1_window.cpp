@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "main_window/forecast_click.h"
-#include "main_window/price_file_forecast.h"
+#include "main_window/row_forecast.h"
+#include "main_window/stock_rows.h"
 #include "main_window_win32/accessible_name.h"
 #include "main_window_win32/resource_ids.h"
 #include "wide_text/wide_text.h"

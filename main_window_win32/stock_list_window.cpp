@@ -15,10 +15,6 @@ using backtest::kListColumns;
 constexpr wchar_t kClassName[] = L"Yotsubane.StockList";
 constexpr int kListId = 100;
 
-// Widths at 96 dpi, wide enough for each column's usual texts.
-constexpr int kColumnWidths[kListColumns.size()] = {60, 140, 90, 80, 220, 100, 100, 150, 130, 220};
-
-
 // Enter chooses the focused row here, whichever notification a list view
 // sends for it (Wine's sends none for a row it did not draw selected).
 LRESULT CALLBACK EnterChooses(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR self) {
@@ -91,11 +87,11 @@ void StockListWindow::Create(HWND owner) {
     ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     GiveAccessibleName(list_, Utf16(kListTitle));
     for (std::size_t column = 0; column < kListColumns.size(); ++column) {
-        std::wstring name = Utf16(kListColumns[column]);
+        std::wstring name = Utf16(kListColumns[column].name);
         LVCOLUMNW header{};
         header.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-        header.fmt = IsFigureColumn(column) ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        header.cx = px(kColumnWidths[column]);
+        header.fmt = kListColumns[column].figure ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        header.cx = px(kListColumns[column].least_width);
         header.pszText = name.data();
         ListView_InsertColumn(list_, static_cast<int>(column), &header);
     }

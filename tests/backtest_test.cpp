@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "backtest/chart.h"
-#include "backtest/counting.h"
-#include "backtest/dates.h"
-#include "backtest/report.h"
-#include "backtest/report_json.h"
-#include "backtest/report_text.h"
-#include "backtest/report_writer.h"
-#include "backtest/shown_text.h"
-#include "backtest/statistics.h"
+#include "counting/counting.h"
+#include "counting/report.h"
+#include "counting/statistics.h"
 #include "forecast/forecast.h"
+#include "price_files/dates.h"
+#include "price_files/shown_text.h"
+#include "reports/chart.h"
+#include "reports/report_json.h"
+#include "reports/report_text.h"
+#include "reports/report_writer.h"
 #include "tests/price_files.h"
 
 namespace {
@@ -50,7 +50,7 @@ TEST(RunBacktest, CountsWhatFollowedEachVerdict) {
     EXPECT_EQ(report.hits, 2);
     EXPECT_EQ(report.first_date, 20240101);
     EXPECT_EQ(report.last_date, 20240108);
-    EXPECT_EQ(report.latest, "明日は大きな変化はないでしょう");  // 115 after 115 after 110: no rule holds
+    EXPECT_EQ(report.latest->text(), "明日は大きな変化はないでしょう");  // 115 after 115 after 110: no rule holds
 }
 
 // A split in a file without an adjusted close was counted as a real move: a
@@ -112,7 +112,7 @@ TEST(RunBacktest, ASplitIsNoMove) {
     const std::string text = backtest::FormatReport(split);
     EXPECT_NE(text.find("株式分割\t" + backtest::DateText(raw[30].date) + "\t1:5\n"), std::string::npos) << text;
     EXPECT_EQ(backtest::FormatReport(expected).find("株式分割"), std::string::npos);
-    const std::string json = backtest::JsonReports({{"x.csv", std::nullopt, split, ""}}, {});
+    const std::string json = backtest::JsonReports({{.file = "x.csv", .report = split}}, {});
     EXPECT_NE(json.find("\"ratio\": \"1:5\""), std::string::npos) << json;
     // The days before it, as the window shows the last three, on its scale.
     const backtest::TradingDay before = backtest::OnLatestScale(raw[29], split);
@@ -154,7 +154,7 @@ TEST(RunBacktest, RowsAWeekApartAreSaidToBe) {
         EXPECT_EQ(report.rows_a_week_apart(), c.said);
         const std::string text = backtest::FormatReport(report);
         EXPECT_EQ(text.find("行の間隔\t1週間以上\t予想は翌日ではなく次の行についてです\n") != std::string::npos, c.said) << text;
-        const std::string json = backtest::JsonReports({{"x.csv", std::nullopt, report, ""}}, {});
+        const std::string json = backtest::JsonReports({{.file = "x.csv", .report = report}}, {});
         EXPECT_EQ(json.find("rows_a_week_apart") != std::string::npos, c.said);
     }
 }
@@ -336,7 +336,7 @@ backtest::NamedReport SomeReport(const std::string& file, std::optional<std::str
     const backtest::TradingDays days = {{100, 1000, 20240101, 2}, {110, 2000, 20240102, 3},
                                         {120, 3000, 20240103, 4}, {110, 2000, 20240104, 5},
                                         {115, 1000, 20240105, 6}};
-    return {file, std::move(code), backtest::RunBacktest(days), {}};
+    return {.file = file, .code = std::move(code), .report = backtest::RunBacktest(days)};
 }
 
 // Every line of a text report begins with one of its labels, and the
@@ -425,7 +425,7 @@ TEST(StockChart, AYearOrMoreHasThreeDatesAtTheLeast) {
                 days.push_back({100.0 + (day + month) % 7, 1000.0 + day, year * 10000 + month_of_year * 100 + day, line++});
             }
         }
-        const std::string svg = backtest::StockChart({"x.csv", std::nullopt, backtest::RunBacktest(days), ""}, days);
+        const std::string svg = backtest::StockChart({.file = "x.csv", .report = backtest::RunBacktest(days)}, days);
         const std::regex date_label(R"(>\d{4}(-\d{2})?</text>)");
         const auto labels = std::distance(std::sregex_iterator(svg.begin(), svg.end(), date_label), std::sregex_iterator());
         EXPECT_GE(labels, 3);

@@ -6,7 +6,7 @@ source_dir=$1
 cd "$source_dir"
 pot=$(mktemp --suffix=.pot)
 trap 'rm -f "$pot"' EXIT
-mapfile -t sources < <(find app backtest messages forecast main_window main_window_qt main_window_win32 \
+mapfile -t sources < <(find app counting price_files reports files messages forecast main_window main_window_qt main_window_win32 \
     -name '*.cpp' -o -name '*.h' | LC_ALL=C sort)
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Msg --keyword=Phrase --no-wrap \
     --add-location=file -o "$pot" "${sources[@]}"

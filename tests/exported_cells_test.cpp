@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "backtest/cells.h"
-#include "backtest/dates.h"
-#include "backtest/fields.h"
+#include "price_files/cells.h"
+#include "price_files/dates.h"
+#include "price_files/fields.h"
 
 namespace {
 

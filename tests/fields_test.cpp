@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "backtest/dates.h"
-#include "backtest/fields.h"
-#include "backtest/price_file.h"
+#include "price_files/dates.h"
+#include "price_files/fields.h"
+#include "price_files/price_file.h"
 
 namespace {
 

@@ -18,7 +18,9 @@
 
 #include "main_window/form1_design.h"
 #include "main_window/list_loading.h"
-#include "main_window/price_file_forecast.h"
+#include "main_window/row_forecast.h"
+#include "main_window/stock_rows.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -32,19 +34,15 @@ std::string Utf8(const std::filesystem::path& path) {
 // A folder of its own for each test, removed after it.
 class Folder {
 public:
-    explicit Folder(const char8_t* name) : path_(std::filesystem::temp_directory_path() / name) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
+    explicit Folder(const char8_t* name) : folder_(name) {}
     std::string Write(const char8_t* name, const std::string& contents) const {
-        std::ofstream(path_ / name, std::ios::binary) << contents;
-        return Utf8(path_ / name);
+        std::ofstream(folder_.path() / name, std::ios::binary) << contents;
+        return Utf8(folder_.path() / name);
     }
-    std::string path() const { return Utf8(path_); }
+    std::string path() const { return Utf8(folder_.path()); }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 // Three stocks over six days, closes chosen so that their order as text
@@ -87,7 +85,7 @@ TEST(PriceFileRows, AMarketFileSortsByEachColumnsValueWithFaultsLast) {
     };
     for (const auto& sort_case : cases) {
         const ListColumn column = sort_case.column;
-        SCOPED_TRACE(backtest::kListColumns[static_cast<std::size_t>(column)]);
+        SCOPED_TRACE(backtest::SpecOf(column).name);
         std::vector<const StockRow*> sorted;
         for (const StockRow& row : rows) sorted.push_back(&row);
         std::stable_sort(sorted.begin(), sorted.end(),

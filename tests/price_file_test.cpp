@@ -17,10 +17,10 @@
 #include <unistd.h>
 #endif
 
-#include "backtest/counting.h"
-#include "backtest/price_file.h"
-#include "backtest/report_text.h"
-#include "backtest/text_encoding.h"
+#include "counting/counting.h"
+#include "price_files/price_file.h"
+#include "price_files/text_encoding.h"
+#include "reports/report_text.h"
 #include "tests/price_files.h"
 
 namespace {

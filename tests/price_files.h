@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/price_file.h"
+#include "price_files/price_file.h"
 
 namespace price_files {
 

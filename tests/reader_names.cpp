@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "backtest/fields.h"
-#include "backtest/text_encoding.h"
+#include "price_files/fields.h"
+#include "price_files/text_encoding.h"
 
 namespace {
 

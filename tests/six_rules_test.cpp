@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "backtest/counting.h"
-#include "backtest/record.h"
-#include "backtest/report_json.h"
-#include "backtest/report_text.h"
+#include "counting/counting.h"
+#include "counting/record.h"
 #include "forecast/forecast.h"
+#include "reports/report_json.h"
+#include "reports/report_text.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(SixRules, EveryScoreIsCountedInItsPlace) {
     EXPECT_EQ(report.last_date, 20240105);
     EXPECT_EQ(report.called, 2);
     EXPECT_EQ(report.hits, 2);
-    EXPECT_EQ(report.latest, "明日は上がる確率が高いでしょう");
+    EXPECT_EQ(report.latest->text(), "明日は上がる確率が高いでしょう");
 }
 
 TEST(SixRules, TheReportsShowScoresBeyondTwoUnderTheirVerdict) {
@@ -61,7 +61,7 @@ TEST(SixRules, TheReportsShowScoresBeyondTwoUnderTheirVerdict) {
     EXPECT_NE(text.find("期間\t2024-01-01\t2024-01-05\n"), std::string::npos) << text;
     EXPECT_NE(text.find("的中\t2\t2\t100.0%\n"), std::string::npos) << text;
 
-    const std::string json = backtest::JsonReports({{"six.csv", std::nullopt, report, ""}}, {});
+    const std::string json = backtest::JsonReports({{.file = "six.csv", .report = report}}, {});
     EXPECT_NE(json.find("\"first_date\": \"2024-01-01\""), std::string::npos) << json;
 
     const backtest::Record record = backtest::RecordOf(report);

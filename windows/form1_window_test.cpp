@@ -23,7 +23,7 @@
 #include <oleacc.h>
 
 #include "main_window/form1_design.h"
-#include "main_window/price_file_forecast.h"
+#include "main_window/stock_rows.h"
 #include "main_window_win32/browser_events.h"
 #include "main_window_win32/form1_window.h"
 #include "main_window_win32/resource_ids.h"

@@ -1,0 +1,157 @@
+#include "main_window/stock_rows.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <initializer_list>
+#include <memory>
+#include <new>
+
+#include "counting/counting.h"
+#include "counting/record.h"
+#include "files/files.h"
+#include "forecast/forecast.h"
+#include "main_window/form1_design.h"
+#include "messages/language.h"
+#include "price_files/dates.h"
+#include "price_files/fault_text.h"
+#include "price_files/fields.h"
+#include "price_files/price_file.h"
+#include "price_files/shown_text.h"
+#include "price_files/text_encoding.h"
+#include "reports/report_text.h"
+
+namespace {
+
+using backtest::ListColumn;
+
+std::string& Cell(backtest::ListCells& cells, ListColumn column) { return cells[static_cast<std::size_t>(column)]; }
+const std::string& Cell(const backtest::ListCells& cells, ListColumn column) {
+    return cells[static_cast<std::size_t>(column)];
+}
+
+StockRow FaultRow(const std::string& path, const std::optional<std::string>& code, std::size_t line,
+                  const messages::Message& what) {
+    StockRow row;
+    row.stock.file = path;
+    row.stock.code = code;
+    row.fault = backtest::FaultText({path, code, line, what}, messages::UserLanguage());
+    if (code) Cell(row.cells, ListColumn::kCode) = backtest::Shown(*code);
+    Cell(row.cells, ListColumn::kVerdict) = *row.fault;
+    Cell(row.cells, ListColumn::kFile) = backtest::Shown(FileNameOf(path));
+    row.keys = backtest::FaultKeys();
+    return row;
+}
+
+StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
+    if (stock.fault) {
+        StockRow row = FaultRow(path, stock.code, stock.fault->line(), stock.fault->message());
+        Cell(row.cells, ListColumn::kName) = backtest::Shown(stock.name);
+        row.stock.name = stock.name;
+        return row;
+    }
+    StockRow row;
+    const std::size_t days = stock.days.size();
+    for (std::size_t i = 0; i < days && i < row.last_days.size(); ++i) {
+        row.last_days[row.last_days.size() - 1 - i] = stock.days[days - 1 - i];
+    }
+    row.stock = {.file = path,
+                 .code = std::move(stock.code),
+                 .report = stock.report,
+                 .name = std::move(stock.name),
+                 .close = row.last_days.back().close};
+    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(FileNameOf(path)));
+    row.keys = backtest::ListKeysOf(row.stock, row.cells);
+    return row;
+}
+
+// A code or a name as typed and as shown alike: full-width letters and
+// digits as ASCII ones, as a code is read, and letters in lower case.
+std::string Folded(std::string_view text) {
+    std::string buffer;
+    std::string folded(backtest::StockCode(text, buffer));
+    for (char& c : folded) c = backtest::AsciiLower(c);
+    return folded;
+}
+
+bool Begins(std::string_view text, const std::string& typed) { return Folded(text).starts_with(typed); }
+
+}  // namespace
+
+std::vector<StockRow> RowsOfFile(const std::string& path) {
+    try {
+        if (IsFolder(path)) return {FaultRow(path, std::nullopt, 0, backtest::IsAFolder())};
+        std::FILE* stream = OpenForReading(path);
+        if (stream == nullptr) return {FaultRow(path, std::nullopt, 0, backtest::CannotBeRead(errno))};
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
+        try {
+            // Three days are enough for the entries and the verdict, if not for a record.
+            std::vector<backtest::Stock> stocks =
+                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kLastDays, 3);
+            std::vector<StockRow> rows;
+            rows.reserve(stocks.size());
+            for (backtest::Stock& stock : stocks) rows.push_back(StockRowOf(path, stock));
+            return rows;
+        } catch (const backtest::PriceFileError& error) {
+            return {FaultRow(path, std::nullopt, error.line(), error.message())};
+        }
+    } catch (const std::bad_alloc&) {
+        return {FaultRow(path, std::nullopt, 0, messages::Msg("out of memory"))};
+    }
+}
+
+std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths) {
+    std::vector<PathToRead> read;
+    for (backtest::ListedFile& listed : backtest::FilesOfList(paths, true)) {
+        std::optional<StockRow> instead;
+        if (listed.fault) instead = FaultRow(listed.path, std::nullopt, 0, *listed.fault);
+        if (listed.first_name) {
+            instead = FaultRow(listed.path, std::nullopt, 0,
+                               messages::Msg("the same file as {1}, read once", backtest::ShownPath(*listed.first_name)));
+        }
+        read.push_back({std::move(listed.path), std::move(instead)});
+    }
+    return read;
+}
+
+std::optional<ListColumn> ColumnOfDigit(char digit) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    // 1 is the first column, and 0 comes after 9, as on the keyboard.
+    const std::size_t column = (digit == '0' ? 10 : static_cast<std::size_t>(digit - '0')) - 1;
+    if (column >= backtest::kListColumnCount) return std::nullopt;
+    return static_cast<ListColumn>(column);
+}
+
+std::string ListStatus(std::size_t rows, std::size_t files, bool done) {
+    std::string status = done ? "" : "読み込み中… ";
+    status += std::to_string(rows);
+    status += "銘柄（";
+    status += std::to_string(files);
+    return status += "ファイル）";
+}
+
+bool RowLess(const StockRow& a, const StockRow& b, ListColumn column) {
+    const std::partial_ordering order = backtest::CompareListRows(a.cells, a.keys, b.cells, b.keys, column);
+    if (order != 0) return order < 0;
+    return Cell(a.cells, ListColumn::kFile) < Cell(b.cells, ListColumn::kFile);
+}
+
+bool RowBefore(const StockRow& a, const StockRow& b, ListColumn column, bool descending) {
+    const bool a_missing = a.keys[static_cast<std::size_t>(column)].missing;
+    const bool b_missing = b.keys[static_cast<std::size_t>(column)].missing;
+    if (a_missing != b_missing) return b_missing;
+    return descending ? RowLess(b, a, column) : RowLess(a, b, column);
+}
+
+std::optional<std::size_t> FindRow(std::span<const StockRow* const> rows, std::string_view typed, std::size_t from) {
+    const std::string wanted = Folded(typed);
+    if (wanted.empty() || rows.empty()) return std::nullopt;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const std::size_t at = (from + n) % rows.size();
+        const backtest::ListCells& cells = rows[at]->cells;
+        if (Begins(Cell(cells, ListColumn::kCode), wanted) || Begins(Cell(cells, ListColumn::kName), wanted) ||
+            Begins(Cell(cells, ListColumn::kFile), wanted)) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// Price files opened in a window, read as yotsubane-forecast --list reads
+// them: a row a stock, with the list's cells and sort keys, and the list's
+// sorting, type-ahead and status line. Plain C++; texts in UTF-8. A fault
+// line is in the user's language, as the command line's is.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "counting/trading_days.h"
+#include "price_files/price_folder.h"
+#include "reports/report_writer.h"
+#include "reports/stock_list.h"
+
+// The texts of the dialogs that open files and list their stocks.
+inline constexpr std::string_view kOpenFileTitle = "株価ファイルを開く";
+struct FileType {
+    std::string_view name;
+    std::span<const std::string_view> extensions;  // none: any file
+};
+inline constexpr FileType kFileTypes[] = {
+    {"株価ファイル (CSV・TSV・テキスト)", backtest::kPriceFileExtensions},
+    {"すべてのファイル", {}},
+};
+inline constexpr std::string_view kListTitle = "銘柄の一覧";
+inline constexpr std::string_view kFaultTitle = "株価ファイルを読めません";
+
+// One stock of a file, or what kept a file or a stock from being read.
+struct StockRow {
+    backtest::NamedReport stock;  // the file, code and name even for a fault
+    // The last three days, oldest first, on the latest scale: the entries.
+    std::array<backtest::TradingDay, 3> last_days{};
+    // The list's cells; for a fault, the fault line stands in the verdict's
+    // place and the figures are empty. The keys they sort by, found once.
+    backtest::ListCells cells;
+    backtest::ListKeys keys;
+    std::optional<std::string> fault;
+};
+
+// The stocks of the file at `path` (UTF-8), in the file's order; one fault
+// row when the file cannot be read. Three trading days are enough for a
+// row, though its record says it needs four. Never throws.
+std::vector<StockRow> RowsOfFile(const std::string& path);
+
+// `paths` as the window opens them: a folder stands for the price files
+// directly in it, and a file named twice is read once, its second name a
+// fault row that says so. Each path to read, or the row that stands for it.
+struct PathToRead {
+    std::string path;
+    std::optional<StockRow> instead;  // a fault row in the file's place
+};
+std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths);
+
+// The column Ctrl and a digit sort by, as a header's click does: 1 for the
+// first column … 9, and 0 for the tenth; none for another key.
+std::optional<backtest::ListColumn> ColumnOfDigit(char digit);
+
+// The list's status line: "50銘柄（50ファイル）", after "読み込み中… " while
+// files are still being read.
+std::string ListStatus(std::size_t rows, std::size_t files, bool done);
+
+// Whether `a` comes before `b` in the list sorted by `column`, ascending:
+// figures by their value, texts by their code points, faults last.
+bool RowLess(const StockRow& a, const StockRow& b, backtest::ListColumn column);
+
+// Whether `a` comes before `b` sorted by `column` either way: faults and
+// cells without a figure stay last in both.
+bool RowBefore(const StockRow& a, const StockRow& b, backtest::ListColumn column, bool descending);
+
+// Type-ahead: of `rows` in the order shown, the first at or after `from`
+// (wrapping round) whose code, name or file name begins with `typed` (a
+// folder of exports names its stocks by their files), ASCII letters and
+// full-width forms alike without regard to case.
+std::optional<std::size_t> FindRow(std::span<const StockRow* const> rows, std::string_view typed, std::size_t from);

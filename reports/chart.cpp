@@ -1,0 +1,628 @@
+#include "reports/chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <tuple>
+
+#include "counting/counting.h"
+#include "counting/report.h"
+#include "counting/statistics.h"
+#include "price_files/text_encoding.h"
+#include "reports/report_writer.h"
+
+namespace backtest {
+namespace {
+
+constexpr double kWidth = 900;
+constexpr double kLeft = 70;   // room for the axis labels
+constexpr double kRight = 870;
+constexpr const char* kHitColour = "#1b9e77";
+constexpr const char* kMissColour = "#d95f02";
+
+// Positions are always finite: whatever is not is never drawn.
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// A tick's value with as many decimals as the step between ticks needs, so
+// that 2,500 is "2500" and not "2500.0", in at most 12 characters however
+// large.
+std::string TickNumber(double value, double step) {
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 6);
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::string_view(text).size() <= 12) return text;
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
+// The code point of the one UTF-8 character that `text` holds.
+char32_t CodePoint(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    if (text.size() == 1) return byte(0);
+    char32_t point = byte(0) & (0x7F >> text.size());
+    for (std::size_t i = 1; i < text.size(); ++i) point = point << 6 | (byte(i) & 0x3F);
+    return point;
+}
+
+bool AllowedInXml(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           c >= 0x10000;
+}
+
+// Text as XML 1.0 content: markup escaped, and what XML forbids (most
+// control characters, U+FFFE, U+FFFF) or bytes that are not UTF-8 as U+FFFD.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8CharacterLength(text, at);
+        if (length == 0) {
+            out += "\uFFFD";
+            ++at;
+            continue;
+        }
+        const std::string_view character = text.substr(at, length);
+        at += length;
+        switch (character[0]) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += AllowedInXml(CodePoint(character)) ? character : "\uFFFD";
+        }
+    }
+    return out;
+}
+
+// The picture as it is made, handed on in pieces of about 64 KiB.
+class Pieces {
+public:
+    explicit Pieces(const ChartOut& out) : out_(out) {}
+    Pieces& operator+=(const std::string& piece) {
+        buffer_ += piece;
+        if (buffer_.size() >= 1 << 16) Flush();
+        return *this;
+    }
+    void Flush() {
+        out_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    const ChartOut& out_;
+    std::string buffer_;
+};
+
+
+// A text's box, for keeping texts apart. Its width is estimated, a little
+// generously for the fonts the picture names: wide characters a whole em,
+// the others 0.62 em; a headless browser measures the real ones in a test.
+struct Box {
+    double left, top, right, bottom;
+    bool Overlaps(const Box& other) const {
+        return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+    }
+    bool Inside(const Box& area) const {
+        return left >= area.left && right <= area.right && top >= area.top && bottom <= area.bottom;
+    }
+};
+
+double TextWidth(std::string_view text, double size) {
+    double width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = std::max<std::size_t>(Utf8CharacterLength(text, at), 1);
+        width += (length == 1 && static_cast<unsigned char>(text[at]) < 0x80 ? 0.62 : 1.0) * size;
+        at += length;
+    }
+    return width;
+}
+
+enum class Anchor { kStart, kMiddle, kEnd };
+
+Box TextBox(double x, double y, std::string_view text, Anchor anchor, double size) {
+    const double width = TextWidth(text, size);
+    const double left = anchor == Anchor::kStart ? x : anchor == Anchor::kEnd ? x - width : x - width / 2;
+    return {left, y - 0.95 * size, left + width, y + 0.3 * size};
+}
+
+// The text cut to `width` with "…", at a character's end.
+std::string Shortened(std::string_view text, double size, double width) {
+    if (TextWidth(text, size) <= width) return std::string(text);
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + std::max<std::size_t>(Utf8CharacterLength(text, end), 1);
+        if (TextWidth(text.substr(0, next), size) + size > width) break;
+        end = next;
+    }
+    return std::string(text.substr(0, end)) + "…";
+}
+
+// The text in lines no wider than `width`, broken between characters.
+std::vector<std::string> Wrapped(std::string_view text, double size, double width) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        std::size_t end = 0;
+        while (end < text.size()) {
+            const std::size_t next = end + std::max<std::size_t>(Utf8CharacterLength(text, end), 1);
+            if (end > 0 && TextWidth(text.substr(0, next), size) > width) break;
+            end = next;
+        }
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end);
+    }
+    return lines;
+}
+
+std::string TextElement(double x, double y, std::string_view text, Anchor anchor, double size,
+                        std::string_view cls = {}) {
+    static constexpr const char* kAnchors[] = {"start", "middle", "end"};
+    std::string out = "<text";
+    if (!cls.empty()) out.append(" class=\"").append(cls).append("\"");
+    return out + " x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" + Number(size) +
+           "\" text-anchor=\"" + kAnchors[static_cast<int>(anchor)] + "\">" + Escaped(text) + "</text>\n";
+}
+
+// The picture's texts so far: a text goes only where no other is.
+class Layout {
+public:
+    explicit Layout(Box area) : area_(area) {}
+    bool Fits(const Box& box) const {
+        return box.Inside(area_) &&
+               std::none_of(taken_.begin(), taken_.end(), [&](const Box& other) { return box.Overlaps(other); });
+    }
+    // The text's element when it fits, and its box taken; else nothing.
+    std::string Put(double x, double y, std::string_view text, Anchor anchor, double size, std::string_view cls = {}) {
+        const Box box = TextBox(x, y, text, anchor, size);
+        if (!Fits(box)) return {};
+        taken_.push_back(box);
+        return TextElement(x, y, text, anchor, size, cls);
+    }
+    void Take(const Box& box) { taken_.push_back(box); }
+
+private:
+    Box area_;
+    std::vector<Box> taken_;
+};
+
+std::string Line(double x1, double y1, double x2, double y2, const char* colour, const char* extra = "") {
+    return "<line x1=\"" + Number(x1) + "\" y1=\"" + Number(y1) + "\" x2=\"" + Number(x2) + "\" y2=\"" +
+           Number(y2) + "\" stroke=\"" + colour + "\" " + extra + "/>\n";
+}
+
+using Points = std::vector<std::pair<double, double>>;
+
+std::string PointList(const Points& points) {
+    std::string out;
+    for (const auto& [x, y] : points) {
+        if (std::isfinite(x) && std::isfinite(y)) out += Number(x) + ',' + Number(y) + ' ';
+    }
+    return out;
+}
+
+std::string Polyline(const Points& points, const char* colour, const char* cls, const char* extra = "") {
+    return std::string("<polyline class=\"") + cls + "\" fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"1.5\" " + extra + " points=\"" + PointList(points) + "\"/>\n";
+}
+
+// The band between two lines, the lower one drawn back.
+std::string Band(const Points& upper, Points lower, const char* colour, const char* cls) {
+    std::reverse(lower.begin(), lower.end());
+    return std::string("<polygon class=\"") + cls + "\" fill=\"" + colour + "\" stroke=\"none\" points=\"" +
+           PointList(upper) + PointList(lower) + "\"/>\n";
+}
+
+std::string Percent(double fraction) { return Number(fraction * 100) + "%"; }
+
+constexpr double kTitleSize = 17;
+
+std::string Begin(double height) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" +
+           Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) + ' ' + Number(height) +
+           "\" font-family=\"'IPAPGothic', 'IPAGothic', 'Noto Sans CJK JP', 'Hiragino Sans', 'Yu Gothic', "
+           "sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+}
+
+std::string Title(Layout& layout, std::string_view title) {
+    return layout.Put(kWidth / 2, 28, Shortened(title, kTitleSize, kWidth - 40), Anchor::kMiddle, kTitleSize);
+}
+
+// A row of legend entries from `x`, each a mark and its words.
+class LegendRow {
+public:
+    LegendRow(Layout& layout, double x, double y) : layout_(layout), x_(x), y_(y) {}
+    std::string Add(const char* colour, std::string_view label, const char* mark, const char* extra = "") {
+        std::string out;
+        if (std::string_view(mark) == "dot") {
+            out = "<circle cx=\"" + Number(x_ + 8) + "\" cy=\"" + Number(y_ - 4) + "\" r=\"4\" fill=\"" + colour + "\"/>\n";
+        } else if (std::string_view(mark) == "band") {
+            out = "<rect x=\"" + Number(x_) + "\" y=\"" + Number(y_ - 10) + "\" width=\"18\" height=\"12\" fill=\"" +
+                  colour + "\"/>\n";
+        } else {
+            out = Line(x_, y_ - 4, x_ + 18, y_ - 4, colour, extra);
+        }
+        out += layout_.Put(x_ + 24, y_, label, Anchor::kStart, 12);
+        x_ += 24 + TextWidth(label, 12) + 22;
+        return out;
+    }
+
+private:
+    Layout& layout_;
+    double x_, y_;
+};
+
+std::string BaseName(std::string_view file) {
+    const std::size_t slash = file.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? file : file.substr(slash + 1));
+}
+
+// A stock as a reader knows it: its name and code, else its code and file,
+// else its file; never a folder.
+std::string Label(const NamedReport& named) {
+    if (!named.name.empty()) return named.code ? named.name + "（" + *named.code + "）" : named.name;
+    return named.code ? *named.code + "　" + BaseName(named.file) : BaseName(named.file);
+}
+
+// Where a price falls between `low` and `high` (0 to 1), computed in halves
+// so that neither difference overflows, whatever the prices.
+double Between(double value, double low, double high) {
+    return (value / 2 - low / 2) / (high / 2 - low / 2);
+}
+
+// A running ratio's line: one point for each place it can be drawn at, the
+// last of the days that fall there, so that a long history stays small.
+void AddPoint(Points& line, double x, double y) {
+    if (!line.empty() && Number(line.back().first) == Number(x)) line.pop_back();
+    line.emplace_back(x, y);
+}
+
+// The closes at most two per pixel column: their lowest and highest, in
+// day order, so that a long history stays a small file and looks the same.
+Points CloseLine(const TradingDays& days, const std::function<double(std::size_t)>& x_of,
+                 const std::function<double(double)>& y_of) {
+    Points points;
+    std::size_t i = 0;
+    while (i < days.size()) {
+        const double column = std::floor(x_of(i));
+        std::size_t lowest = i, highest = i, end = i;
+        while (end < days.size() && std::floor(x_of(end)) == column) {
+            if (days[end].close < days[lowest].close) lowest = end;
+            if (days[end].close > days[highest].close) highest = end;
+            ++end;
+        }
+        for (const std::size_t k : {std::min(lowest, highest), std::max(lowest, highest)}) {
+            points.emplace_back(x_of(k), y_of(days[k].close));
+            if (lowest == highest) break;
+        }
+        i = end;
+    }
+    return points;
+}
+
+// Ticks at 1, 2 or 5 times a power of ten, at most `most` of them and at
+// least three, from at or below `low` to at or above `high`, which the
+// axis then spans.
+struct Ticks {
+    double low, high, step;
+    std::vector<double> at;
+};
+
+Ticks NiceTicks(double low, double high, int most) {
+    double step = 1;
+    const double raw = (high / (most - 1) - low / (most - 1));
+    if (raw > 0 && std::isfinite(raw)) {
+        const double power = std::pow(10.0, std::floor(std::log10(raw)));
+        step = power;
+        for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+            step = factor * power;
+            if (step >= raw) break;
+        }
+    }
+    Ticks ticks{std::floor(low / step) * step, std::ceil(high / step) * step, step, {}};
+    if (!std::isfinite(ticks.low) || !std::isfinite(ticks.high) || ticks.high <= ticks.low) {
+        ticks = {low, high > low ? high : low + 1, 0, {}};
+        ticks.step = (ticks.high / 2 - ticks.low / 2);
+        ticks.at = {ticks.low, ticks.low / 2 + ticks.high / 2, ticks.high};
+        return ticks;
+    }
+    for (int k = 0; k <= most + 1; ++k) {
+        const double value = ticks.low + k * step;
+        if (value > ticks.high + step / 2) break;
+        ticks.at.push_back(value);
+    }
+    return ticks;
+}
+
+// The first trading day of each month, or of each quarter over one to three
+// years, or of each year, or of every few years: where a date axis is marked,
+// three times at the least once it spans a year (a year and a month had one
+// mark, at the new year).
+std::vector<std::pair<std::size_t, std::string>> DateTicks(const TradingDays& days) {
+    const auto month_of = [](int date) { return date / 10000 * 12 + date / 100 % 100 - 1; };
+    const int months = month_of(days.back().date) - month_of(days.front().date);
+    int years_apart = 1;
+    for (const int step : {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}) {
+        years_apart = step;
+        if (months / 12 / step <= 10) break;
+    }
+    const bool by_month = months <= 12;
+    const bool by_quarter = !by_month && months < 36;
+    std::vector<std::pair<std::size_t, std::string>> ticks;
+    for (std::size_t i = 1; i < days.size(); ++i) {
+        const int before = month_of(days[i - 1].date), now = month_of(days[i].date);
+        if (before == now) continue;
+        char text[32];
+        if (by_month || (by_quarter && now % 3 == 0)) {
+            std::snprintf(text, sizeof text, "%04d-%02d", now / 12, now % 12 + 1);
+        } else if (before / 12 != now / 12 && (now / 12) % years_apart == 0) {
+            std::snprintf(text, sizeof text, "%04d", now / 12);
+        } else {
+            continue;
+        }
+        ticks.emplace_back(i, text);
+    }
+    return ticks;
+}
+
+// A panel's date axis: marks at the ticks that have room for their text.
+std::string DateAxis(Layout& layout, const TradingDays& days, const std::function<double(std::size_t)>& x_of,
+                     double bottom, double top) {
+    std::string out = Line(kLeft, bottom, kRight, bottom, "#999");
+    for (const auto& [index, text] : DateTicks(days)) {
+        const double x = x_of(index);
+        const std::string label = layout.Put(x, bottom + 16, text, Anchor::kMiddle, 11);
+        if (label.empty()) continue;
+        out += Line(x, top, x, bottom, "#eee") + Line(x, bottom, x, bottom + 4, "#999") + label;
+    }
+    return out;
+}
+
+// Ticks for a count of days on a logarithmic axis from 10^log_low to
+// 10^log_high: at 1, 2 and 5 times the powers of ten, or, when fewer than
+// three of those fall within it, at even steps.
+std::vector<double> DayCountTicks(double log_low, double log_high) {
+    std::vector<double> ticks;
+    for (int power = static_cast<int>(std::floor(log_low)); power <= log_high; ++power) {
+        for (const int step : {1, 2, 5}) {
+            const double n = step * std::pow(10.0, power);
+            if (std::log10(n) >= log_low && std::log10(n) <= log_high) ticks.push_back(n);
+        }
+    }
+    if (ticks.size() >= 3) return ticks;
+    const double low = std::pow(10.0, log_low), high = std::pow(10.0, log_high);
+    ticks.clear();
+    for (const double n : NiceTicks(low, high, 6).at) {
+        if (n >= low && n <= high && n >= 1 && n == std::floor(n)) ticks.push_back(n);
+    }
+    return ticks;
+}
+
+}  // namespace
+
+void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out) {
+    constexpr double kTop = 80, kBottom = 330, kRatioTop = 420, kRatioBottom = 590, kHeight = 690;
+    Layout layout({0, 0, kWidth, kHeight});
+    const auto [lowest, highest] = std::minmax_element(days.begin(), days.end(),
+                                                       [](const auto& a, const auto& b) { return a.close < b.close; });
+    const Ticks prices = NiceTicks(lowest->close, highest->close, 6);
+    const double span = std::max(1, static_cast<int>(days.size()) - 1);
+    const auto x_of = [&](std::size_t day) { return kLeft + (kRight - kLeft) * static_cast<double>(day) / span; };
+    const auto price_y = [&](double close) { return kBottom - (kBottom - kTop) * Between(close, prices.low, prices.high); };
+    const auto ratio_y = [&](double ratio) { return kRatioBottom - (kRatioBottom - kRatioTop) * ratio; };
+    Pieces svg(out);
+    svg += Begin(kHeight);
+    svg += Title(layout, "ヨツバネの予想の記録　" + Label(named));
+
+    // The prices, each called day marked as the backtest counts it.
+    LegendRow prices_legend(layout, kLeft, 56);
+    svg += prices_legend.Add("#555", "終値", "line", "stroke-width=\"2\"");
+    svg += prices_legend.Add(kHitColour, "当たった予想（" + std::to_string(named.report.hits) + "日）", "dot");
+    svg += prices_legend.Add(kMissColour, "外れた予想（" + std::to_string(named.report.called - named.report.hits) + "日）",
+                             "dot");
+    for (const double price : prices.at) {
+        svg += Line(kLeft, price_y(price), kRight, price_y(price), "#e4e4e4");
+        svg += layout.Put(kLeft - 6, price_y(price) + 4, TickNumber(price, prices.step), Anchor::kEnd, 11);
+    }
+    svg += DateAxis(layout, days, x_of, kBottom, kTop);
+    svg += Polyline(CloseLine(days, x_of, price_y), "#555", "close");
+
+    // Under them, the running ratios from the tenth called day on (before
+    // that they say nothing), the hit ratio with its 95 % band.
+    Points hit_line, band_high, band_low, up_line, alike_line, blind_line;
+    int hits = 0, rose = 0, up = 0, n = 0, moved = 0, alike = 0;
+    std::string marks;
+    RunBacktest(days, [&](const Call& call) {
+        const double x = x_of(call.index);
+        marks += std::string("<circle class=\"") + (call.hit ? "hit" : "miss") + "\" cx=\"" + Number(x) + "\" cy=\"" +
+                 Number(price_y(call.close)) + "\" r=\"2.2\" fill=\"" + (call.hit ? kHitColour : kMissColour) + "\"/>\n";
+        if (marks.size() >= 1 << 16) {
+            svg += marks;
+            marks.clear();
+        }
+        hits += call.hit;
+        rose += call.rose;
+        up += call.called_up;
+        moved += call.moved;
+        alike += call.moved_alike;
+        if (++n < 10) return;
+        const auto [low, high] = WilsonInterval(hits, n);
+        AddPoint(hit_line, x, ratio_y(static_cast<double>(hits) / n));
+        AddPoint(band_low, x, ratio_y(low));
+        AddPoint(band_high, x, ratio_y(high));
+        AddPoint(up_line, x, ratio_y(static_cast<double>(rose) / n));
+        if (moved > 0) AddPoint(alike_line, x, ratio_y(static_cast<double>(alike) / moved));
+        AddPoint(blind_line, x, ratio_y(BlindHitRatio(up, rose, n)));
+    });
+    svg += marks;
+
+    LegendRow ratio_legend(layout, kLeft, kRatioTop - 36);
+    svg += ratio_legend.Add("#111", "的中率（累計）", "line", "stroke-width=\"2\"");
+    svg += ratio_legend.Add("#c9c9c9", "その95%の幅", "band");
+    svg += ratio_legend.Add("#7570b3", "当てずっぽうの期待値", "line", "stroke-width=\"2\" stroke-dasharray=\"5 3\"");
+    LegendRow yardsticks(layout, kLeft, kRatioTop - 16);
+    svg += yardsticks.Add("#e7298a", "常に上げと予想したときの的中率", "line", "stroke-width=\"2\"");
+    svg += yardsticks.Add("#1f78b4", "前日と同じ向きと予想したときの的中率", "line", "stroke-width=\"2\"");
+    for (const double ratio : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        svg += Line(kLeft, ratio_y(ratio), kRight, ratio_y(ratio), ratio == 0.5 ? "#bbb" : "#e4e4e4");
+        svg += layout.Put(kLeft - 6, ratio_y(ratio) + 4, TickNumber(ratio * 100, 25) + "%", Anchor::kEnd, 11);
+    }
+    svg += DateAxis(layout, days, x_of, kRatioBottom, kRatioTop);
+    svg += Band(band_high, band_low, "#c9c9c9", "hit-band");
+    svg += Polyline(blind_line, "#7570b3", "blind", "stroke-dasharray=\"5 3\"");
+    svg += Polyline(up_line, "#e7298a", "always-up");
+    svg += Polyline(alike_line, "#1f78b4", "like-today");
+    svg += Polyline(hit_line, "#111", "hit-ratio");
+    double y = kRatioBottom + 48;
+    for (const std::string& line :
+         Wrapped("灰色の帯は的中率の95%の幅です。帯が当てずっぽうの期待値の線にかかっているうちは、当たり外れは運で説明がつきます。",
+                 12, kRight - kLeft)) {
+        svg += layout.Put(kLeft, y, line, Anchor::kStart, 12, "caption");
+        y += 18;
+    }
+    svg += "</svg>\n";
+    svg.Flush();
+}
+
+void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out) {
+    constexpr double kTop = 110, kBottom = 520;
+    const Report pooled = PoolOf(reports);
+    const double p = BlindHitRatio(pooled.called_up, pooled.rose, pooled.called);
+
+    int fewest = 0, most = 1;
+    for (const NamedReport& named : reports) {
+        if (named.report.called == 0) continue;
+        fewest = fewest == 0 ? named.report.called : std::min(fewest, named.report.called);
+        most = std::max(most, named.report.called);
+    }
+    fewest = std::max(fewest, 1);
+    const double log_low = std::log10(fewest) - 0.05, log_high = std::log10(std::max(most, fewest + 1)) + 0.05;
+    const auto x_of = [&](double n) { return kLeft + (kRight - kLeft) * (std::log10(n) - log_low) / (log_high - log_low); };
+    const auto half_width = [&](double n) { return 1.96 * std::sqrt(p * (1 - p) / n); };
+    const Ticks ratios = NiceTicks(std::max(0.0, p - half_width(fewest) - 0.05), std::min(1.0, p + half_width(fewest) + 0.05), 6);
+    const auto y_of = [&](double ratio) {
+        return kBottom - (kBottom - kTop) * (std::clamp(ratio, ratios.low, ratios.high) - ratios.low) / (ratios.high - ratios.low);
+    };
+
+    // The texts are laid out first, so that the picture's height is known
+    // before it is written: the names that find no room beside their dots
+    // are listed under it.
+    Layout layout({0, 0, kWidth, 100000});
+    std::string texts = Title(layout, "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
+    const ChanceCount count = CountChancesBelow5Percent(reports);
+    LegendRow legend(layout, kLeft, 56);
+    texts += legend.Add("#7570b3", "当てずっぽうの期待値 " + Percent(p), "line", "stroke-dasharray=\"4 3\"");
+    texts += legend.Add("#e8e8f4", "その95%の範囲", "band");
+    LegendRow dots(layout, kLeft, 76);
+    texts += dots.Add(kHitColour, "範囲の中の銘柄", "dot");
+    texts += dots.Add(kMissColour, "範囲の外の銘柄", "dot");
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.1f", count.expected());
+    texts += layout.Put(kLeft, 96,
+                        "偶然5%未満: " + std::to_string(count.below) + " / " + std::to_string(count.of) +
+                            " 銘柄（偶然だけでも約 " + expected + "）",
+                        Anchor::kStart, 12);
+    std::string grid;
+    for (const double ratio : ratios.at) {
+        grid += Line(kLeft, y_of(ratio), kRight, y_of(ratio), "#e4e4e4");
+        texts += layout.Put(kLeft - 6, y_of(ratio) + 4, TickNumber(ratio * 100, ratios.step * 100) + "%", Anchor::kEnd, 11);
+    }
+    for (const double n : DayCountTicks(log_low, log_high)) {
+        const std::string label = layout.Put(x_of(n), kBottom + 18, std::to_string(static_cast<long long>(n)),
+                                             Anchor::kMiddle, 11);
+        if (!label.empty()) grid += Line(x_of(n), kTop, x_of(n), kBottom, "#eee") + Line(x_of(n), kBottom, x_of(n), kBottom + 5, "#999") + label;
+    }
+    texts += layout.Put((kLeft + kRight) / 2, kBottom + 40, "予想して翌日に動いた日数（対数目盛）", Anchor::kMiddle, 12);
+    texts += layout.Put(kLeft - 60, kTop - 6, "的中率", Anchor::kStart, 12);
+
+    // The dots, and beside each the stock, for all when they are few, else
+    // for those outside the band alone.
+    std::string circles;
+    std::vector<std::string> unplaced;
+    const Box plot{kLeft, kTop, kRight, kBottom};
+    std::size_t dotted = 0;
+    for (const NamedReport& named : reports) dotted += named.report.called > 0;
+    for (const NamedReport& named : reports) {
+        if (named.report.called == 0) continue;
+        const double n = named.report.called;
+        const double ratio = named.report.hits / n;
+        const bool outside = std::fabs(ratio - p) > half_width(n);
+        const double x = x_of(n), y = y_of(ratio);
+        const std::string label = Label(named);
+        circles += std::string("<circle class=\"stock") + (outside ? " outside" : "") + "\" cx=\"" + Number(x) +
+                   "\" cy=\"" + Number(y) + "\" r=\"4\" fill=\"" + (outside ? kMissColour : kHitColour) +
+                   "\" fill-opacity=\"0.8\"><title>" + Escaped(label) + "　" + Percent(ratio) + "</title></circle>\n";
+        if (!outside && dotted > 30) continue;
+        const std::string shown = Shortened(label, 11, 160);
+        std::string placed;
+        for (const auto& [dx, dy, anchor] : {std::tuple{7.0, 4.0, Anchor::kStart}, std::tuple{-7.0, 4.0, Anchor::kEnd},
+                                             std::tuple{6.0, -7.0, Anchor::kStart}, std::tuple{-6.0, -7.0, Anchor::kEnd},
+                                             std::tuple{6.0, 15.0, Anchor::kStart}, std::tuple{-6.0, 15.0, Anchor::kEnd},
+                                             std::tuple{0.0, -9.0, Anchor::kMiddle}, std::tuple{0.0, 19.0, Anchor::kMiddle}}) {
+            if (!TextBox(x + dx, y + dy, shown, anchor, 11).Inside(plot)) continue;
+            placed = layout.Put(x + dx, y + dy, shown, anchor, 11, "stock-label");
+            if (!placed.empty()) break;
+        }
+        if (placed.empty()) {
+            unplaced.push_back(Shortened(label, 11, 300) + " " + Percent(ratio) + "（" + std::to_string(named.report.called) + "日）");
+        }
+        texts += placed;
+    }
+
+    double y = kBottom + 66;
+    std::string caption;
+    for (const std::string& line :
+         Wrapped("薄い帯は、当てずっぽうに予想しても的中率が95%の確率で収まる範囲で、帯より上の銘柄がおおよそ偶然5%未満に"
+                 "あたりますが、偶然5%未満は銘柄ごとの上げ下げの割合で測るので、その数は帯の外の数と少し違うことがあります。",
+                 12, kRight - kLeft)) {
+        caption += layout.Put(kLeft, y, line, Anchor::kStart, 12, "caption");
+        y += 18;
+    }
+    if (!unplaced.empty()) {
+        y += 8;
+        caption += layout.Put(kLeft, y, "点のそばに書ききれなかった範囲の外の銘柄:", Anchor::kStart, 12);
+        y += 18;
+        for (const std::string& name : unplaced) {
+            const std::string entry = layout.Put(kLeft + 12, y, name, Anchor::kStart, 11, "stock-list");
+            if (!entry.empty()) {
+                caption += entry;
+                y += 16;
+            }
+        }
+    }
+    const double height = y + 12;
+
+    Pieces svg(out);
+    svg += Begin(height);
+    Points upper, lower;
+    for (int step = 0; step <= 100; ++step) {
+        const double n = std::pow(10.0, log_low + (log_high - log_low) * step / 100);
+        upper.emplace_back(x_of(n), y_of(p + half_width(n)));
+        lower.emplace_back(x_of(n), y_of(p - half_width(n)));
+    }
+    svg += Band(upper, lower, "#e8e8f4", "funnel");
+    svg += grid;
+    svg += Line(kLeft, y_of(p), kRight, y_of(p), "#7570b3", "stroke-dasharray=\"4 3\"");
+    svg += Line(kLeft, kBottom, kRight, kBottom, "#999");
+    svg += circles;
+    svg += texts;
+    svg += caption;
+    svg += "</svg>\n";
+    svg.Flush();
+}
+
+std::string StockChart(const NamedReport& named, const TradingDays& days) {
+    std::string svg;
+    StockChart(named, days, [&svg](std::string_view piece) { svg += piece; });
+    return svg;
+}
+
+std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
+    std::string svg;
+    ManyStocksChart(reports, [&svg](std::string_view piece) { svg += piece; });
+    return svg;
+}
+
+}  // namespace backtest

@@ -1,0 +1,37 @@
+#pragma once
+
+// The backtest as a picture: an SVG document with Japanese labels that any
+// browser shows. Every text in it is XML 1.0 (what XML forbids, and bytes
+// that are not UTF-8, become U+FFFD), every coordinate is finite, and an
+// axis label has at most 12 characters, whatever the prices.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "counting/counting.h"
+#include "reports/report_writer.h"
+
+namespace backtest {
+
+// Takes the picture in pieces as it is made, so that a long history is
+// never held whole; may throw, which ends the picture.
+using ChartOut = std::function<void(std::string_view)>;
+
+// One stock: its closes over time with every called day marked, hits and
+// misses in two colours (circles of class "hit" and "miss"); under them the
+// running hit ratio beside the running "always up" ratio and the ratio a
+// blind forecaster calling in the rules' proportions would expect. `days`
+// are the stock's, as RunBacktest takes them.
+void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out);
+std::string StockChart(const NamedReport& named, const TradingDays& days);
+
+// Many stocks: one dot per report that called any day (circles of class
+// "stock"), its hit ratio against its called days, inside the funnel within
+// which a blind forecaster, calling in the pooled proportions, stays 95 % of
+// the time.
+void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out);
+std::string ManyStocksChart(const std::vector<NamedReport>& reports);
+
+}  // namespace backtest

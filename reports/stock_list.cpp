@@ -1,0 +1,268 @@
+#include "reports/stock_list.h"
+
+#include <nlohmann/json.hpp>
+
+#include "counting/statistics.h"
+#include "files/files.h"
+#include "forecast/forecast.h"
+#include "price_files/dates.h"
+#include "price_files/shown_text.h"
+#include "reports/json_values.h"
+#include "reports/report_text.h"
+
+namespace backtest {
+namespace {
+
+std::string ShareText(const Share& share) { return std::to_string(share.part) + '/' + std::to_string(share.whole); }
+
+// "51.9%（44.6%～59.1%）", or "-" when nothing was called. The dash is
+// U+FF5E, which code page 932 holds: its wave dash, U+301C, became "?" in a
+// Japanese cmd's redirection.
+std::string HitRatioText(const Record& record) {
+    if (record.hits.whole == 0) return "-";
+    std::string text = RatioText(record.hits.part, record.hits.whole);
+    text += "（";
+    text += PercentText(record.hit_interval.first);
+    text += "～";
+    text += PercentText(record.hit_interval.second);
+    return text + "）";
+}
+
+// A file of one stock without a code or a name is known by its file's name,
+// as a folder of exports names them: "トヨタ（7203）" for "…/トヨタ（7203）.csv".
+std::string NameOf(const NamedReport& named) {
+    if (named.code || !named.name.empty()) return Shown(named.name);
+    std::string_view base = FileNameOf(named.file);
+    base = base.substr(0, base.rfind('.'));
+    return base == "-" ? "" : Shown(base);
+}
+
+// What the counts were put right for, said after the conclusion, so that a
+// figure of the list is one its file's reader can recount.
+std::string PutRight(const Report& report) {
+    std::string said;
+    if (report.split_count > 0) said += "株式分割" + std::to_string(report.split_count) + "回を補正";
+    if (report.rows_a_week_apart()) said += std::string(said.empty() ? "" : "、") + "行は1週間以上おき";
+    return said.empty() ? said : "（" + said + "）";
+}
+
+using nlohmann::json;
+using Stock = ListedStock;
+
+ListKey ByText(const Stock&, const std::string& cell) { return {.missing = cell.empty(), .by_text = true}; }
+ListKey ByFigure(double figure) { return {.figure = figure}; }
+constexpr ListKey kNoFigure{.missing = true};
+
+// Each column's cell, sort key and JSON, in the table's order.
+
+std::string CodeCell(const Stock& s) { return s.named.code ? Shown(*s.named.code) : ""; }
+void CodeJson(json& out, const Stock& s) { out["code"] = Code(s.named.code); }
+
+std::string NameCell(const Stock& s) { return NameOf(s.named); }
+void NameJson(json& out, const Stock& s) { out["name"] = s.named.name.empty() ? json(nullptr) : json(s.named.name); }
+
+std::string LastDateCell(const Stock& s) { return DateText(s.named.report.last_date); }
+ListKey LastDateKey(const Stock& s, const std::string&) { return ByFigure(s.named.report.last_date); }
+void LastDateJson(json& out, const Stock& s) { out["last_date"] = DateText(s.named.report.last_date); }
+
+std::string CloseCell(const Stock& s) { return forecast::FormatNumber(s.named.close); }
+ListKey CloseKey(const Stock& s, const std::string&) { return ByFigure(s.named.close); }
+void CloseJson(json& out, const Stock& s) { out["close"] = s.named.close; }
+
+std::string VerdictCell(const Stock& s) {
+    const std::optional<LatestForecast>& latest = s.named.report.latest;
+    return latest ? std::string(latest->text()) : "";
+}
+// From the most rising verdict to the most falling; a number too large to
+// forecast from gives no verdict, and sorts last, as its text.
+ListKey VerdictKey(const Stock& s, const std::string&) {
+    if (s.record.verdict.empty()) return {.missing = true, .by_text = true};
+    return ByFigure(-s.record.verdict_score);
+}
+void VerdictJson(json& out, const Stock& s) {
+    const std::optional<LatestForecast>& latest = s.named.report.latest;
+    out["verdict"] = latest ? json(latest->text()) : json(nullptr);
+}
+
+std::string VerdictDaysCell(const Stock& s) { return std::to_string(s.record.after_verdict.days); }
+ListKey VerdictDaysKey(const Stock& s, const std::string&) { return ByFigure(s.record.after_verdict.days); }
+void VerdictDaysJson(json& out, const Stock& s) { out["verdict_days"] = s.record.after_verdict.days; }
+
+std::string VerdictHitsCell(const Stock& s) { return s.record.verdict_hits ? ShareText(*s.record.verdict_hits) : "-"; }
+ListKey VerdictHitsKey(const Stock& s, const std::string&) {
+    const std::optional<Share>& hits = s.record.verdict_hits;
+    if (!hits || hits->whole == 0) return kNoFigure;
+    return ByFigure(static_cast<double>(hits->part) / hits->whole);
+}
+void VerdictHitsJson(json& out, const Stock& s) {
+    const std::optional<Share>& hits = s.record.verdict_hits;
+    out["verdict_hits"] = hits ? json(hits->part) : json(nullptr);
+    out["verdict_called"] = hits ? json(hits->whole) : json(nullptr);
+}
+
+std::string HitRatioCell(const Stock& s) { return HitRatioText(s.record); }
+ListKey HitRatioKey(const Stock& s, const std::string&) {
+    const Report& report = s.named.report;
+    if (report.called == 0) return kNoFigure;
+    return ByFigure(static_cast<double>(report.hits) / report.called);
+}
+void HitRatioJson(json& out, const Stock& s) {
+    const Report& report = s.named.report;
+    out["hits"] = report.hits;
+    out["called"] = report.called;
+    SetFraction(out["hit_ratio"], report.hits, report.called);
+    out["hit_interval"] = report.called > 0 ? json::array({s.record.hit_interval.first, s.record.hit_interval.second})
+                                            : json(nullptr);
+}
+
+std::string ConclusionCell(const Stock& s) {
+    return std::string(ConclusionWords(s.record.conclusion)) + PutRight(s.named.report);
+}
+void ConclusionJson(json& out, const Stock& s) {
+    out["conclusion"] = ConclusionKey(s.record.conclusion);
+    SetWhatWasPutRight(out, s.named.report);
+}
+
+std::string FileCell(const Stock& s) { return Shown(s.file, s.file.size()); }  // whole: a script opens it
+void FileJson(json& out, const Stock& s) { SetFile(out, s.named.file); }
+
+constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
+    {ListColumn::kCode, "コード", "code", "", 60, false, CodeCell, ByText, CodeJson},
+    {ListColumn::kName, "銘柄名", "name", "", 140, false, NameCell, ByText, NameJson},
+    {ListColumn::kLastDate, "最新の日", "last_date", "", 90, false, LastDateCell, LastDateKey, LastDateJson},
+    {ListColumn::kClose, "終値", "close", "", 80, true, CloseCell, CloseKey, CloseJson},
+    {ListColumn::kVerdict, "明日の予想", "verdict", "", 220, false, VerdictCell, VerdictKey, VerdictJson},
+    {ListColumn::kVerdictDays, "この予想の回数", "verdict_days", "", 100, true, VerdictDaysCell, VerdictDaysKey,
+     VerdictDaysJson},
+    {ListColumn::kVerdictHits, "この予想の的中", "verdict_hits verdict_called", "", 100, true, VerdictHitsCell,
+     VerdictHitsKey, VerdictHitsJson},
+    {ListColumn::kHitRatio, "的中率", "hits called hit_ratio hit_interval", "", 150, true, HitRatioCell, HitRatioKey,
+     HitRatioJson},
+    {ListColumn::kConclusion, "見立て", "conclusion", "rows_a_week_apart splits split_count", 130, false,
+     ConclusionCell, ByText, ConclusionJson},
+    {ListColumn::kFile, "ファイル", "file", "file_bytes", 220, false, FileCell, ByText, FileJson},
+}};
+
+// A column added to the enum and not to the table, or out of its order, or
+// without its cell, key or JSON, does not build.
+constexpr bool EveryColumnInItsPlace() {
+    for (std::size_t i = 0; i < kColumnTable.size(); ++i) {
+        const ListColumnSpec& spec = kColumnTable[i];
+        if (spec.column != static_cast<ListColumn>(i) || spec.name.empty() || spec.json_keys.empty() ||
+            spec.least_width <= 0 || spec.cell == nullptr || spec.key == nullptr || spec.json == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryColumnInItsPlace());
+
+}  // namespace
+
+const std::array<ListColumnSpec, kListColumnCount> kListColumns = kColumnTable;
+
+std::string_view ConclusionWords(Conclusion conclusion) {
+    static constexpr std::string_view kWords[] = {
+        "まだ言えない",
+        "偶然より当たる",
+        "偶然より外れる",
+        "偶然と変わらない",
+    };
+    return kWords[static_cast<std::size_t>(conclusion)];
+}
+
+ListCells ListCellsOf(const NamedReport& named, std::string_view file) {
+    const ListedStock stock{named, file, RecordOf(named.report)};
+    ListCells cells;
+    for (std::size_t i = 0; i < kListColumnCount; ++i) cells[i] = kListColumns[i].cell(stock);
+    return cells;
+}
+
+ListKeys ListKeysOf(const NamedReport& named, const ListCells& cells) {
+    const ListedStock stock{named, {}, RecordOf(named.report)};
+    ListKeys keys;
+    for (std::size_t i = 0; i < kListColumnCount; ++i) keys[i] = kListColumns[i].key(stock, cells[i]);
+    return keys;
+}
+
+ListKeys FaultKeys() {
+    ListKeys keys;
+    for (std::size_t i = 0; i < kListColumnCount; ++i) {
+        keys[i] = {.missing = true, .by_text = static_cast<ListColumn>(i) != ListColumn::kVerdict};
+    }
+    return keys;
+}
+
+std::partial_ordering CompareListRows(const ListCells& a_cells, const ListKeys& a_keys, const ListCells& b_cells,
+                                      const ListKeys& b_keys, ListColumn column) {
+    const auto i = static_cast<std::size_t>(column);
+    const ListKey& a = a_keys[i];
+    const ListKey& b = b_keys[i];
+    if (a.missing != b.missing) return a.missing <=> b.missing;
+    if (a.figure != b.figure) return a.figure <=> b.figure;
+    const std::string_view a_text = a.by_text ? std::string_view(a_cells[i]) : std::string_view();
+    const std::string_view b_text = b.by_text ? std::string_view(b_cells[i]) : std::string_view();
+    return a_text <=> b_text;
+}
+
+namespace {
+
+class TextListWriter final : public ReportWriter {
+public:
+    explicit TextListWriter(Out out) : ReportWriter(std::move(out)) {}
+
+    void AddFault(const NamedFault&) override {}
+    void Finish() override {
+        if (report_count() == 0) out_(Header());
+    }
+
+private:
+    static std::string Header() {
+        std::string line;
+        for (const ListColumnSpec& column : kListColumns) {
+            if (!line.empty()) line += '\t';
+            line += column.name;
+        }
+        return line + '\n';
+    }
+
+    void Take(const NamedReport& named) override {
+        std::string line = report_count() == 0 ? Header() : "";
+        for (const std::string& cell : ListCellsOf(named, named.file)) {
+            line += cell;
+            line += '\t';
+        }
+        line.back() = '\n';
+        out_(line);
+    }
+};
+
+// "[" at the first stock, "]" at the end, one object a stock between.
+class JsonListWriter final : public ReportWriter {
+public:
+    explicit JsonListWriter(Out out) : ReportWriter(std::move(out)) {}
+
+    void AddFault(const NamedFault&) override {}
+    void Finish() override { out_(report_count() == 0 ? "[]\n" : "\n]\n"); }
+
+private:
+    void Take(const NamedReport& named) override {
+        const ListedStock listed{named, named.file, RecordOf(named.report)};
+        for (const ListColumnSpec& column : kListColumns) column.json(stock_, listed);
+        out_(std::string(report_count() == 0 ? "[\n" : ",\n") + Dumped(stock_, 1));
+    }
+
+    json stock_;  // one stock's object, filled again for each
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeTextListWriter(ReportWriter::Out out) {
+    return std::make_unique<TextListWriter>(std::move(out));
+}
+
+std::unique_ptr<ReportWriter> MakeJsonListWriter(ReportWriter::Out out) {
+    return std::make_unique<JsonListWriter>(std::move(out));
+}
+
+}  // namespace backtest
