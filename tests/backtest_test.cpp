@@ -7,9 +7,13 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <tuple>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "counting/counting.h"
 #include "counting/report.h"
@@ -21,6 +25,7 @@
 #include "reports/report_json.h"
 #include "reports/report_text.h"
 #include "reports/report_writer.h"
+#include "reports/stock_list.h"
 #include "tests/price_files.h"
 
 namespace {
@@ -449,3 +454,72 @@ TEST(MeanMove, IsNoneBeyondTheDoubleRange) {
 }
 
 }  // namespace
+
+namespace {
+
+std::set<std::string> Words(std::string_view text) {
+    std::set<std::string> words;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;) words.insert(word);
+    return words;
+}
+
+}  // namespace
+
+// The JSON list writes each column's keys, those where they apply only there,
+// and nothing the table of columns does not name.
+TEST(ListColumns, TheJsonListWritesEachColumnsKeys) {
+    backtest::Report plain = SomeReport("x.csv", std::nullopt).report;
+    backtest::Report put_right = plain;
+    put_right.split_count = 1;
+    put_right.splits[0] = {20240103, 5};
+    put_right.wide_gaps = 3;
+    put_right.gaps = 4;
+    const struct {
+        const char* name;
+        backtest::NamedReport stock;
+        bool where_they_apply;
+    } cases[] = {
+        {"plain", {.file = "plain.csv", .code = "7203", .report = plain, .name = "トヨタ", .close = 115}, false},
+        {"split, weekly, a name not UTF-8", {.file = "odd\xff.csv", .report = put_right}, true},
+    };
+    for (const auto& [name, stock, where_they_apply] : cases) {
+        SCOPED_TRACE(name);
+        std::set<std::string> expected;
+        for (const backtest::ListColumnSpec& column : backtest::kListColumns) {
+            expected.merge(Words(column.json_keys));
+            if (where_they_apply) expected.merge(Words(column.json_keys_where_they_apply));
+        }
+        std::string out;
+        const auto writer = backtest::MakeJsonListWriter([&out](std::string_view piece) { out += piece; });
+        writer->Add(stock);
+        writer->Finish();
+        const nlohmann::json list = nlohmann::json::parse(out, nullptr, true, false);
+        ASSERT_EQ(list.size(), 1u);
+        std::set<std::string> written;
+        for (const auto& [key, value] : list[0].items()) written.insert(key);
+        EXPECT_EQ(written, expected);
+    }
+}
+
+// A cell's text and its column's header are one line apart from the rest,
+// whatever a file holds, so that the text list keeps a line a stock.
+TEST(ListColumns, TheTextListIsALineAStockUnderItsHeader) {
+    std::string out;
+    const auto writer = backtest::MakeTextListWriter([&out](std::string_view piece) { out += piece; });
+    writer->Add({.file = "a\tb\n.csv", .code = "72\t03", .report = SomeReport("x.csv", std::nullopt).report,
+                 .name = "ト\nヨタ"});
+    writer->Finish();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        lines.push_back(out.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 2u) << out;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')), backtest::kListColumnCount - 1)
+            << line;
+    }
+    EXPECT_TRUE(lines[0].starts_with(std::string(backtest::kListColumns[0].name) + '\t'));
+}

@@ -94,6 +94,26 @@ TEST(PriceFileRows, AMarketFileSortsByEachColumnsValueWithFaultsLast) {
     }
 }
 
+// Ctrl and a digit sort as the keyboard's row of digits lies: 1 the first
+// column, 0 the tenth; a digit past the last column sorts nothing.
+TEST(PriceFileRows, CtrlAndADigitNameTheColumnsInOrder) {
+    const struct {
+        char digit;
+        std::optional<ListColumn> column;
+    } cases[] = {
+        {'1', ListColumn::kCode},
+        {'4', ListColumn::kClose},
+        {'9', ListColumn::kConclusion},
+        {'0', backtest::kListColumnCount >= 10 ? std::optional(static_cast<ListColumn>(9)) : std::nullopt},
+        {'a', std::nullopt},
+        {'/', std::nullopt},
+    };
+    for (const auto& [digit, column] : cases) {
+        SCOPED_TRACE(std::string(1, digit));
+        EXPECT_EQ(ColumnOfDigit(digit), column);
+    }
+}
+
 TEST(PriceFileRows, TypingFindsACodeANameOrAFileAndWrapsRound) {
     const Folder folder(u8"yotsubane_rows_find");
     std::vector<StockRow> rows = RowsOfFile(folder.Write(u8"全銘柄.csv", Market()));
