@@ -46,7 +46,7 @@ std::string Usage() {
                    "Exit status: 0 verdict, 1 a number too large to forecast, 2 bad usage,\n"
                    "3 a price file that cannot be read or used, or output that cannot be written.\n"
                    "\n"
-                   "The verdict applies five fixed rules to three days of prices: it is not\n"
+                   "The verdict applies fixed rules to three days of prices: it is not\n"
                    "investment advice.\n"));
 }
 

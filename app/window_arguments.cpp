@@ -26,7 +26,7 @@ std::string Usage() {
                    "The forecast for scripts, and its backtest on price files, is\n"
                    "yotsubane-forecast.\n"
                    "\n"
-                   "The verdict applies five fixed rules to three days of prices: it is not\n"
+                   "The verdict applies fixed rules to three days of prices: it is not\n"
                    "investment advice.\n"));
 }
 

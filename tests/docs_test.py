@@ -1,6 +1,9 @@
 """The front page and docs/: every relative link and picture leads to a file,
 every document is there in both languages, each linking the other, and each
-language's layout table names every folder of the tree and no other. What
+language's layout table names every folder of the tree and no other, and
+no line runs past 1,000 characters (a sentence a line, so that a change is
+a line of its diff). Every example of the command line prints what the
+page shows ("…" stands for lines left out). What
 they say of the reader follows the reader's own lists: every column name and
 text encoding is in the docs and the manual pages, and every encoding in
 --help in both languages. A file name with a version names the build's.
@@ -9,6 +12,7 @@ usage: docs_test.py ROOT READER_NAMES YOTSUBANE_FORECAST VERSION"""
 import os
 import pathlib
 import re
+import shlex
 import subprocess
 import sys
 
@@ -63,6 +67,33 @@ for page in pages:
     for named in sorted(set(re.findall(r"yotsubane-(\d+\.\d+\.\d+)-(?:setup\.exe|win64\.zip)", page.read_text(encoding="utf-8")))):
         if named != version:
             faults.append(f"{page.relative_to(root)}: names version {named}, not {version}")
+
+for page in pages:
+    for number, line in enumerate(page.read_text(encoding="utf-8").splitlines(), 1):
+        if len(line) > 1000:
+            faults.append(f"{page.relative_to(root)}:{number}: a line of {len(line)} characters")
+
+
+def shows(expected, printed):
+    """Whether `printed` is the lines `expected`, "…" standing for any lines."""
+    pattern = "".join("(?:.*\n)*?" if line == "…" else re.escape(line) + "\n" for line in expected)
+    return re.fullmatch(pattern, printed) is not None
+
+
+examples = 0
+for page in pages:
+    blocks = re.findall(r"^```\n(.*?)^```$", page.read_text(encoding="utf-8"), re.MULTILINE | re.DOTALL)
+    for block in blocks:
+        command, *expected = block.splitlines()
+        if not re.match(r"\$ (\./build/app/)?yotsubane-forecast ", command):
+            continue
+        examples += 1
+        args = shlex.split(command[2:])[1:]
+        printed = subprocess.run([forecast, *args], capture_output=True, text=True).stdout
+        if not shows(expected, printed):
+            faults.append(f"{page.relative_to(root)}: `{command[2:]}` prints\n{printed}")
+if examples == 0:
+    faults.append("no example of the command line was found")
 
 for fault in faults:
     print(fault)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "forecast/forecast.h"
 
@@ -76,31 +77,40 @@ TEST(RunForecast, GivesTheVerdictOfTheFiveRules) {
     }
 }
 
-// The rules behind each verdict, from the same evaluation that gives it.
+// The rules behind each verdict, from the same evaluation that gives it,
+// named by their numbers, so that the table may grow without this test.
+std::vector<int> HeldNumbers(const forecast::HeldRules& rules) {
+    std::vector<int> numbers;
+    for (std::size_t rule = 0; rule < rules.held.size(); ++rule) {
+        if (rules.held[rule]) numbers.push_back(static_cast<int>(rule) + 1);
+    }
+    return numbers;
+}
+
 TEST(RunForecast, NamesTheRulesThatHeld) {
     struct RulesCase {
         std::array<std::string, 3> closes;
         std::array<std::string, 3> volumes;
-        std::array<bool, 5> held;
+        std::vector<int> held;
     };
     const RulesCase cases[] = {
-        {{"", "", ""}, {"", "", ""}, {false, false, false, false, false}},
-        {{"120", "110", "100"}, {"3000", "2000", "1000"}, {true, true, false, false, false}},
-        {{"100", "100", "100"}, {"3000", "2000", "1000"}, {true, false, false, false, false}},
-        {{"100", "110", "120"}, {"1000", "2000", "3000"}, {false, false, false, true, false}},
-        {{"105", "100", "110"}, {"900", "1000", "1100"}, {false, false, true, false, false}},
-        {{"90", "100", "95"}, {"800", "1000", "1200"}, {false, false, false, true, true}},
-        {{"105", "100", "110"}, {"3000", "2000", "1000"}, {true, false, true, false, false}},
+        {{"", "", ""}, {"", "", ""}, {}},
+        {{"120", "110", "100"}, {"3000", "2000", "1000"}, {1, 2}},
+        {{"100", "100", "100"}, {"3000", "2000", "1000"}, {1}},
+        {{"100", "110", "120"}, {"1000", "2000", "3000"}, {4}},
+        {{"105", "100", "110"}, {"900", "1000", "1100"}, {3}},
+        {{"90", "100", "95"}, {"800", "1000", "1200"}, {4, 5}},
+        {{"105", "100", "110"}, {"3000", "2000", "1000"}, {1, 3}},
     };
     for (const auto& [closes, volumes, held] : cases) {
         ForecastEntries entries = Entries(closes, volumes);
         SCOPED_TRACE(Describe(entries));
         const forecast::ForecastResult result = RunForecast(entries);
-        EXPECT_EQ(result.rules.held, held);
+        EXPECT_EQ(HeldNumbers(result.rules), held);
         EXPECT_EQ(result.text, forecast::VerdictFor(forecast::ScoreOf(result.rules)));
     }
     ForecastEntries too_large = Entries({"1e400", "0", "0"}, {"0", "0", "0"});
-    EXPECT_EQ(RunForecast(too_large).rules.held, (std::array<bool, 5>{}));
+    EXPECT_EQ(HeldNumbers(RunForecast(too_large).rules), std::vector<int>{});
 }
 
 TEST(Rules, WeightsMeaningsAndTheScoreRange) {

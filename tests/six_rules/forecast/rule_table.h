@@ -1,6 +1,6 @@
 #pragma once
 
-// Six rules in place of the engine's five, for six_rules_test: four of them
+// Six rules in place of the engine's own, for six_rules_test: four of them
 // count for a rise and may all hold at once, so that scores run from -2 to
 // +4, beyond the verdicts' -2 to +2.
 
