@@ -143,13 +143,15 @@ constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
     {ListColumn::kFile, "ファイル", "file", "file_bytes", 220, false, FileCell, ByText, FileJson},
 }};
 
-// A column added to the enum and not to the table, or out of its order, or
-// without its cell, key or JSON, does not build.
+// A column added to the enum and not to the table, or out of its order,
+// without its cell, key or JSON, or a figure column sorted as text, does
+// not build.
 constexpr bool EveryColumnInItsPlace() {
     for (std::size_t i = 0; i < kColumnTable.size(); ++i) {
         const ListColumnSpec& spec = kColumnTable[i];
         if (spec.column != static_cast<ListColumn>(i) || spec.name.empty() || spec.json_keys.empty() ||
-            spec.least_width <= 0 || spec.cell == nullptr || spec.key == nullptr || spec.json == nullptr) {
+            spec.least_width <= 0 || spec.cell == nullptr || spec.key == nullptr || spec.json == nullptr ||
+            (spec.figure && spec.key == ByText)) {
             return false;
         }
     }
