@@ -19,11 +19,12 @@
 
 namespace backtest {
 
+// Built by field names; a field left out takes its default.
 struct NamedReport {
-    std::string file;
-    std::optional<std::string> code;  // none for a file without a code column
-    Report report;
-    std::string name;  // the stock's, from a name column; empty without
+    std::string file{};
+    std::optional<std::string> code{};  // none for a file without a code column
+    Report report{};
+    std::string name{};  // the stock's, from a name column; empty without
     double close = 0;  // the last day's, for a list of stocks
 };
 
