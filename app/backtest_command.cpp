@@ -43,8 +43,9 @@ std::string FaultLine(const NamedFault& fault) {
     return "yotsubane-forecast: " + backtest::FaultText(fault, messages::UserLanguage()) + "\n";
 }
 
-// The run as it goes: reports are written as each stock is done, and what
-// the picture needs is kept.
+// The run as it goes: each stock's report is kept, to be written once every
+// stock is read (a stock is judged together with the others), and what the
+// picture needs besides.
 class Run {
 public:
     explicit Run(const BacktestOptions& options) : options_(options) {
@@ -77,8 +78,8 @@ public:
                 return;
             }
             // Reserved, so that a market's reports are not held twice as the vector grows.
-            if (options_.chart && chart_reports_.size() + stocks.size() > chart_reports_.capacity()) {
-                chart_reports_.reserve(std::max(chart_reports_.size() + stocks.size(), 2 * chart_reports_.capacity()));
+            if (reports_.size() + stocks.size() > reports_.capacity()) {
+                reports_.reserve(std::max(reports_.size() + stocks.size(), 2 * reports_.capacity()));
             }
             for (backtest::Stock& stock : stocks) Add(file, stock);
         } catch (const backtest::PriceFileError& error) {
@@ -100,9 +101,9 @@ public:
                 }
             }
         }
-        if (writer_) writer_->Finish();
+        if (writer_) writer_->Write(reports_);
         if (!FlushStandardOutput()) return 3;
-        if (options_.chart && !chart_reports_.empty() && !WriteChart()) failed_ = true;
+        if (options_.chart && !reports_.empty() && !WriteChart()) failed_ = true;
         return failed_ ? 3 : 0;
     }
 
@@ -125,7 +126,7 @@ private:
 
     // The days of the one stock drawn, read again from its file.
     bool ReadDaysAgain() {
-        const NamedReport& drawn = chart_reports_.front();
+        const NamedReport& drawn = reports_.front();
         std::FILE* stream = OpenForReading(drawn.file);
         if (stream == nullptr) {
             Fault({drawn.file, std::nullopt, 0, backtest::CannotBeRead(errno)});
@@ -156,11 +157,10 @@ private:
                            .report = std::move(stock.report),
                            .name = stock.name,
                            .close = stock.days.empty() ? 0.0 : stock.days.back().close};
-        if (writer_) writer_->Add(named);
+        reports_.push_back(std::move(named));
         if (!options_.chart) return;
-        chart_reports_.push_back(std::move(named));
         // One stock is drawn day by day; of many, only their reports.
-        if (chart_reports_.size() == 1) {
+        if (reports_.size() == 1) {
             first_days_ = std::move(stock.days);
         } else {
             first_days_ = backtest::TradingDays();
@@ -174,14 +174,14 @@ private:
     }
 
     bool WriteChart() {
-        if (chart_reports_.size() == 1 && first_days_.empty() && chart_reports_.front().file != "-" && !ReadDaysAgain()) {
+        if (reports_.size() == 1 && first_days_.empty() && reports_.front().file != "-" && !ReadDaysAgain()) {
             return false;
         }
         const auto draw = [&](const backtest::ChartOut& out) {
-            if (chart_reports_.size() == 1) {
-                backtest::StockChart(chart_reports_.front(), first_days_, out);
+            if (reports_.size() == 1) {
+                backtest::StockChart(reports_.front(), first_days_, out);
             } else {
-                backtest::ManyStocksChart(chart_reports_, out);
+                backtest::ManyStocksChart(reports_, out);
             }
         };
         if (*options_.chart == "-") {
@@ -220,7 +220,7 @@ private:
     const BacktestOptions& options_;
     std::unique_ptr<backtest::ReportWriter> writer_;  // none when the picture takes standard output
     std::optional<backtest::JoinedStocks> joined_;
-    std::vector<NamedReport> chart_reports_;
+    std::vector<NamedReport> reports_;
     backtest::TradingDays first_days_;
     bool failed_ = false;
 };

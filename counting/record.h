@@ -37,6 +37,9 @@ struct Record {
     Conclusion conclusion;
 };
 
+// The record of a stock judged with others, as ChancesTogether gave its
+// chances; and of a stock alone.
+Record RecordOf(const Report& report, const Chances& chances);
 Record RecordOf(const Report& report);
 
 }  // namespace backtest

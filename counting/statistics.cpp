@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 
 namespace backtest {
 
@@ -101,18 +102,64 @@ std::pair<double, double> WilsonInterval(int hits, int called) {
     return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
-Conclusion ConclusionOf(const Report& report) {
-    if (report.called < 30) return Conclusion::kTooFew;
+Chances ChancesAlone(const Report& report) {
+    if (report.called == 0) return {};
     const double p = BlindHitRatio(report.called_up, report.rose, report.called);
+    const double above = ChanceOfAtLeast(report.hits, report.called, p);
+    // At most as well: one less the chance of doing better.
+    const double below = std::clamp(1.0 - ChanceOfAtLeast(report.hits + 1, report.called, p), 0.0, 1.0);
+    return {above, above, below, below};
+}
+
+std::vector<double> AdjustedChances(std::span<const double> chances) {
+    const std::size_t m = chances.size();
+    std::vector<std::size_t> order(m);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return chances[a] < chances[b]; });
+    std::vector<double> adjusted(m);
+    double least = 1.0;
+    for (std::size_t rank = m; rank > 0; --rank) {
+        const std::size_t i = order[rank - 1];
+        least = std::min(least, chances[i] * static_cast<double>(m) / static_cast<double>(rank));
+        adjusted[i] = std::max(least, chances[i]);
+    }
+    return adjusted;
+}
+
+std::vector<Chances> ChancesTogether(std::span<const Report* const> reports) {
+    std::vector<Chances> chances;
+    chances.reserve(reports.size());
+    std::vector<double> above, below;
+    for (const Report* report : reports) {
+        chances.push_back(ChancesAlone(*report));
+        if (report->called == 0) continue;
+        above.push_back(chances.back().above);
+        below.push_back(chances.back().below);
+    }
+    const std::vector<double> above_adjusted = AdjustedChances(above);
+    const std::vector<double> below_adjusted = AdjustedChances(below);
+    std::size_t judged = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (reports[i]->called == 0) continue;
+        chances[i].above_adjusted = above_adjusted[judged];
+        chances[i].below_adjusted = below_adjusted[judged];
+        ++judged;
+    }
+    return chances;
+}
+
+Conclusion ConclusionOf(const Report& report, const Chances& chances) {
+    if (report.called < 30) return Conclusion::kTooFew;
     const double ratio = static_cast<double>(report.hits) / report.called;
     const bool beats_always_up = report.hits > report.rose;
     const bool beats_like_today =
         report.moved == 0 || ratio > static_cast<double>(report.moved_alike) / report.moved;
-    if (BlindChance(report) < 0.05 && beats_always_up && beats_like_today) return Conclusion::kBetter;
-    // At most as well: one less the chance of doing better.
-    if (1.0 - ChanceOfAtLeast(report.hits + 1, report.called, p) < 0.05) return Conclusion::kWorse;
+    if (chances.above_adjusted < 0.05 && beats_always_up && beats_like_today) return Conclusion::kBetter;
+    if (chances.below_adjusted < 0.05) return Conclusion::kWorse;
     return Conclusion::kLikeChance;
 }
+
+Conclusion ConclusionOf(const Report& report) { return ConclusionOf(report, ChancesAlone(report)); }
 
 std::string_view ConclusionKey(Conclusion conclusion) {
     static constexpr std::string_view kKeys[] = {"too_few", "better", "worse", "like_chance"};

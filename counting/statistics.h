@@ -6,8 +6,10 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "counting/report.h"
 
@@ -51,12 +53,37 @@ struct ChanceCount {
     void Add(const Report& report);
 };
 
+// How likely a blind forecaster (as BlindChance has it) is to hit at least
+// as often as the rules (`above`) and at most as often (`below`), and the
+// same once allowed for the other stocks judged with this one: each
+// direction's chances over those stocks adjusted by the Benjamini-Hochberg
+// step-up, never below the chance itself and at most 1. Luck alone gives one
+// stock in twenty a chance below 5 %; among stocks with no skill at all, an
+// adjusted one below 5 % comes up in about one list in twenty. Alone, a
+// stock's adjusted chances are its chances.
+struct Chances {
+    double above = 1;
+    double above_adjusted = 1;
+    double below = 1;
+    double below_adjusted = 1;
+};
+Chances ChancesAlone(const Report& report);
+
+// The chances of each report, judged together with the others that called
+// any day; a report that called none has all four at 1. In the order given.
+std::vector<Chances> ChancesTogether(std::span<const Report* const> reports);
+
+// The Benjamini-Hochberg adjusted figures of `chances`, in their order: the
+// least over j >= i of m / j times the j-th smallest, at most 1.
+std::vector<double> AdjustedChances(std::span<const double> chances);
+
 // What a report comes to, in plain words: too few days called to say
-// (fewer than 30); better than chance (the blind forecaster does as well
-// less than 5 % of the time) and than both yardsticks, 常に上げ and 前日と同
-// じ向き; worse than chance (it does at most as well less than 5 % of the
-// time); or not to be told from chance.
+// (fewer than 30); better than chance (an adjusted `above` below 5 %) and
+// than both yardsticks, 常に上げ and 前日と同じ向き; worse than chance (an
+// adjusted `below` below 5 %); or not to be told from chance. Without
+// chances, the report is judged alone.
 enum class Conclusion { kTooFew, kBetter, kWorse, kLikeChance };
+Conclusion ConclusionOf(const Report& report, const Chances& chances);
 Conclusion ConclusionOf(const Report& report);
 std::string_view ConclusionKey(Conclusion conclusion);       // too_few, better, worse, like_chance
 std::string_view ConclusionSentence(Conclusion conclusion);  // Japanese, one sentence

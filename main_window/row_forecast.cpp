@@ -67,9 +67,10 @@ std::string DocumentName(const backtest::NamedReport& stock) {
     return Joined({name, " ", backtest::DateText(stock.report.last_date)});
 }
 
-std::string Record(const backtest::NamedReport& stock) {
+// Judged with the rest of its list where it has been, else alone.
+std::string Record(const backtest::NamedReport& stock, const std::optional<backtest::Chances>& chances) {
     const backtest::Report& report = stock.report;
-    const backtest::Record figures = backtest::RecordOf(report);
+    const backtest::Record figures = chances ? backtest::RecordOf(report, *chances) : backtest::RecordOf(report);
     std::string about;
     if (stock.code) about = backtest::Shown(*stock.code);
     if (stock.code && !stock.name.empty()) about += ' ';
@@ -102,7 +103,7 @@ std::optional<FileForecast> ForecastOf(const StockRow& row) {
         forecast.entries[2 * day] = forecast::FormatNumber(trading_day.close);
         forecast.entries[2 * day + 1] = forecast::FormatNumber(trading_day.volume);
     }
-    forecast.record = Record(row.stock);
+    forecast.record = Record(row.stock, row.chances);
     forecast.title = Joined({DocumentName(row.stock), " - ", form1::kCaption});
     return forecast;
 }

@@ -42,6 +42,12 @@ StockRow FaultRow(const std::string& path, const std::optional<std::string>& cod
     return row;
 }
 
+// A stock's cells and keys, as its chances stand.
+void Fill(StockRow& row) {
+    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(FileNameOf(row.stock.file)), row.chances);
+    row.keys = backtest::ListKeysOf(row.stock, row.cells, row.chances);
+}
+
 StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
     if (stock.fault) {
         StockRow row = FaultRow(path, stock.code, stock.fault->line(), stock.fault->message());
@@ -59,8 +65,7 @@ StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
                  .report = stock.report,
                  .name = std::move(stock.name),
                  .close = row.last_days.back().close};
-    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(FileNameOf(path)));
-    row.keys = backtest::ListKeysOf(row.stock, row.cells);
+    Fill(row);
     return row;
 }
 
@@ -126,7 +131,25 @@ std::string ListStatus(std::size_t rows, std::size_t files, bool done) {
     status += std::to_string(rows);
     status += "銘柄（";
     status += std::to_string(files);
-    return status += "ファイル）";
+    status += "ファイル）";
+    if (!done) return status += "。見立ては読み終えてから決まります";
+    if (rows > 1) status += "。見立ては一覧の銘柄の数を勘定に入れて、運だけで当たって見える銘柄を除いています";
+    return status;
+}
+
+void JudgeTogether(std::span<StockRow> rows) {
+    std::vector<StockRow*> stocks;
+    std::vector<const backtest::Report*> reports;
+    for (StockRow& row : rows) {
+        if (row.fault) continue;
+        stocks.push_back(&row);
+        reports.push_back(&row.stock.report);
+    }
+    const std::vector<backtest::Chances> chances = backtest::ChancesTogether(reports);
+    for (std::size_t i = 0; i < stocks.size(); ++i) {
+        stocks[i]->chances = chances[i];
+        Fill(*stocks[i]);
+    }
 }
 
 bool RowLess(const StockRow& a, const StockRow& b, ListColumn column) {

@@ -41,6 +41,9 @@ struct StockRow {
     backtest::ListCells cells;
     backtest::ListKeys keys;
     std::optional<std::string> fault;
+    // Its chances among the rows of its list, once JudgeTogether has judged
+    // them; until then its 見立て waits.
+    std::optional<backtest::Chances> chances;
 };
 
 // The stocks of the file at `path` (UTF-8), in the file's order; one fault
@@ -57,12 +60,18 @@ struct PathToRead {
 };
 std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths);
 
+// Judges every stock of `rows` together, as --list does: each row's
+// chances, and with them its 見立て and the keys it sorts by. Faults stay
+// as they are.
+void JudgeTogether(std::span<StockRow> rows);
+
 // The column Ctrl and a digit sort by, as a header's click does: 1 for the
 // first column … 9, and 0 for the tenth; none for another key.
 std::optional<backtest::ListColumn> ColumnOfDigit(char digit);
 
 // The list's status line: "50銘柄（50ファイル）", after "読み込み中… " while
-// files are still being read.
+// files are still being read, and what 見立て comes to: that it waits for
+// the reading's end, and then that it allows for the number of stocks.
 std::string ListStatus(std::size_t rows, std::size_t files, bool done);
 
 // Whether `a` comes before `b` in the list sorted by `column`, ascending:

@@ -55,8 +55,11 @@ public:
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-        return FromUtf8(backtest::kListColumns[static_cast<std::size_t>(section)].name);
+        if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+        const backtest::ListColumnSpec& column = backtest::kListColumns[static_cast<std::size_t>(section)];
+        if (role == Qt::DisplayRole) return FromUtf8(column.name);
+        if (role == Qt::ToolTipRole && !column.tip.empty()) return FromUtf8(column.tip);
+        return QAbstractTableModel::headerData(section, orientation, role);
     }
 
     void Add(std::vector<StockRow> rows) {
@@ -65,6 +68,12 @@ public:
         beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
         for (StockRow& row : rows) rows_.push_back(std::move(row));
         endInsertRows();
+    }
+
+    // Every stock judged together, once all are read: the 見立て settles.
+    void Judge() {
+        JudgeTogether(rows_);
+        if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
 
     void Clear() {
@@ -228,7 +237,9 @@ void StockListWindow::Drain() {
         }
         table_->setCurrentIndex(table_->model()->index(0, 0));
     }
-    status_->setText(FromUtf8(ListStatus(rowCount(), files_, done_ && pending_.empty())));
+    const bool all_read = done_ && pending_.empty();
+    if (all_read) model_->Judge();
+    status_->setText(FromUtf8(ListStatus(rowCount(), files_, all_read)));
     draining_ = !pending_.empty();
     if (draining_) QTimer::singleShot(0, this, &StockListWindow::Drain);
 }

@@ -95,6 +95,7 @@ void StockListWindow::Create(HWND owner) {
         header.pszText = name.data();
         ListView_InsertColumn(list_, static_cast<int>(column), &header);
     }
+    AddHeaderTips(instance);
     status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, window_, nullptr,
                               instance, nullptr);
     SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
@@ -119,6 +120,8 @@ void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, boo
         shown_.push_back(rows_.size());
         rows_.push_back(std::move(row));
     }
+    // Every stock judged together, once all are read: the 見立て settles.
+    if (done) JudgeTogether(rows_);
     if (sort_column_ >= 0) {
         const auto column = static_cast<ListColumn>(sort_column_);
         std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
@@ -129,6 +132,42 @@ void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, boo
     InvalidateRect(list_, nullptr, FALSE);
     if (first && !shown_.empty()) ListView_SetItemState(list_, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     ShowStatus(files, done);
+}
+
+// A header has no tool tips of its own: one tool a column that has a tip,
+// over its header item, moved whenever the columns are.
+void StockListWindow::AddHeaderTips(HINSTANCE instance) {
+    const HWND header = ListView_GetHeader(list_);
+    header_tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                   instance, nullptr);
+    SendMessageW(header_tips_, TTM_SETMAXTIPWIDTH, 0, 400);
+    tips_.reserve(kListColumns.size());
+    for (std::size_t column = 0; column < kListColumns.size(); ++column) {
+        tips_.push_back(Utf16(kListColumns[column].tip));
+        if (tips_.back().empty()) continue;
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = header;
+        tool.uId = column;
+        tool.lpszText = tips_.back().data();
+        SendMessageW(header_tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    PlaceHeaderTips();
+}
+
+void StockListWindow::PlaceHeaderTips() {
+    const HWND header = ListView_GetHeader(list_);
+    for (std::size_t column = 0; column < tips_.size(); ++column) {
+        if (tips_[column].empty()) continue;
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = header;
+        tool.uId = column;
+        Header_GetItemRect(header, static_cast<int>(column), &tool.rect);
+        SendMessageW(header_tips_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 void StockListWindow::ShowStatus(std::size_t files, bool done) {
@@ -214,6 +253,10 @@ LRESULT StockListWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT StockListWindow::OnNotify(const NMHDR& header, LPARAM lparam) {
+    if (list_ != nullptr && header.hwndFrom == ListView_GetHeader(list_)) {
+        if (header.code == HDN_ENDTRACKW || header.code == HDN_ITEMCHANGEDW) PlaceHeaderTips();
+        return 0;
+    }
     if (header.hwndFrom != list_) return 0;
     switch (header.code) {
         case LVN_GETDISPINFOW: {

@@ -35,6 +35,7 @@ public:
 
     HWND Handle() const { return window_; }
     HWND List() const { return list_; }
+    HWND HeaderTips() const { return header_tips_; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -44,11 +45,15 @@ private:
     void LayOut();
     void Choose(int item);
     void ShowStatus(std::size_t files, bool done);
+    void AddHeaderTips(HINSTANCE instance);
+    void PlaceHeaderTips();
 
     std::function<void(const StockRow&)> chosen_;
     HWND window_ = nullptr;
     HWND list_ = nullptr;
     HWND status_ = nullptr;
+    HWND header_tips_ = nullptr;
+    std::vector<std::wstring> tips_;  // a column's tip, which its tool points at; empty for none
     HFONT font_ = nullptr;
     HFONT bold_ = nullptr;
     std::vector<StockRow> rows_;

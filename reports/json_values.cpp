@@ -32,6 +32,14 @@ void SetWhatWasPutRight(json& out, const Report& report) {
     }
 }
 
+void SetChances(json& out, const Report& report, const Chances& chances) {
+    const auto set = [&](const char* key, double chance) { out[key] = report.called > 0 ? json(chance) : json(nullptr); };
+    set("chance", chances.above);
+    set("chance_adjusted", chances.above_adjusted);
+    set("chance_below", chances.below);
+    set("chance_below_adjusted", chances.below_adjusted);
+}
+
 json Code(const std::optional<std::string>& code) { return code ? json(*code) : json(nullptr); }
 
 void SetFile(json& out, const std::string& file) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "counting/report.h"
+#include "counting/statistics.h"
 
 namespace backtest {
 
@@ -22,6 +23,10 @@ void SetFraction(json& out, int part, int whole);
 // and the splits the counts were put right for ("splits", "split_count");
 // a key that does not apply is taken out of `out`.
 void SetWhatWasPutRight(json& out, const Report& report);
+
+// "chance", "chance_adjusted", "chance_below" and "chance_below_adjusted",
+// as Chances has them; null where the report called no day.
+void SetChances(json& out, const Report& report, const Chances& chances);
 
 // A code, or null for a file without a code column.
 json Code(const std::optional<std::string>& code);

@@ -31,7 +31,7 @@ void SetMean(json& out, double sum, int days) {
 }
 
 // The report's keys in `out`, which holds those of an earlier report or none.
-void SetReport(json& out, const Report& report) {
+void SetReport(json& out, const Report& report, const Chances& chances) {
     json& verdicts = out["verdicts"];
     const auto by_verdict = CountsByVerdict(report);
     for (std::size_t i = 0; i < by_verdict.size(); ++i) {
@@ -54,7 +54,7 @@ void SetReport(json& out, const Report& report) {
     out["hit_interval"] = any ? json::array({low, high}) : json(nullptr);
     SetShare(out["always_up"], report.rose, report.called);
     SetShare(out["moved_like_today"], report.moved_alike, report.moved);
-    out["chance"] = any ? json(BlindChance(report)) : json(nullptr);
+    SetChances(out, report, chances);
     SetMean(out["mean_move_after_no_change"], report.move_after_no_change, report.move_days_no_change);
     SetMean(out["mean_move_after_other"], report.move_after_other, report.move_days_other);
     if (report.latest) {
@@ -63,7 +63,7 @@ void SetReport(json& out, const Report& report) {
     } else {
         out.erase("latest");
     }
-    out["conclusion"] = ConclusionKey(ConclusionOf(report));
+    out["conclusion"] = ConclusionKey(ConclusionOf(report, chances));
 }
 
 class JsonReportWriter final : public ReportWriter {
@@ -76,7 +76,7 @@ public:
         std::string out = report_count() == 0 ? "{\n  \"reports\": []" : "\n  ]";
         if (report_count() > 1) {
             json pooled;
-            SetReport(pooled, pooled_);
+            SetReport(pooled, pooled_, ChancesAlone(pooled_));
             pooled["chance_below_5_percent"] = {
                 {"reports", count_.below}, {"of", count_.of}, {"expected", count_.expected()}};
             out += ",\n  \"pooled\": " + Dumped(pooled, 1).substr(2);
@@ -93,12 +93,12 @@ public:
     }
 
 private:
-    void Take(const NamedReport& named) override {
-        SetReport(report_, named.report);
+    void Take(const NamedReport& named, const Chances& chances, std::size_t index) override {
+        SetReport(report_, named.report, chances);
         SetFile(report_, named.file);
         report_["code"] = Code(named.code);
         report_["name"] = named.name.empty() ? json(nullptr) : json(named.name);
-        out_(std::string(report_count() == 0 ? "{\n  \"reports\": [\n" : ",\n") + Dumped(report_, 2));
+        out_(std::string(index == 0 ? "{\n  \"reports\": [\n" : ",\n") + Dumped(report_, 2));
     }
 
     json report_;  // one report's document, filled again for each
@@ -114,9 +114,8 @@ std::unique_ptr<ReportWriter> MakeJsonReportWriter(ReportWriter::Out out) {
 std::string JsonReports(const std::vector<NamedReport>& reports, const std::vector<NamedFault>& faults) {
     std::string out;
     const auto writer = MakeJsonReportWriter([&out](std::string_view piece) { out += piece; });
-    for (const NamedReport& named : reports) writer->Add(named);
     for (const NamedFault& fault : faults) writer->AddFault(fault);
-    writer->Finish();
+    writer->Write(reports);
     return out;
 }
 

@@ -50,11 +50,11 @@ std::string SplitLines(const Report& report) {
     return out;
 }
 
-std::string ReportLines(const NamedReport& named) {
+std::string ReportLines(const NamedReport& named, const Chances& chances) {
     std::string out = "ファイル\t" + ShownPath(named.file);
     if (named.code || !named.name.empty()) out += '\t' + (named.code ? Shown(*named.code) : std::string());
     if (!named.name.empty()) out += '\t' + Shown(named.name);
-    return out + '\n' + FormatReport(named.report);
+    return out + '\n' + FormatReport(named.report, chances);
 }
 
 std::string Expected(const ChanceCount& count) {
@@ -82,22 +82,16 @@ public:
 
     void AddFault(const NamedFault&) override {}
 
+private:
+    void Take(const NamedReport& named, const Chances& chances, std::size_t) override {
+        // A file without a code column, alone, gives its report bare.
+        const bool bare = report_count() == 1 && !named.code && named.name.empty();
+        out_(bare ? FormatReport(named.report, chances) : ReportLines(named, chances));
+    }
+
     void Finish() override {
-        if (first_) out_(first_->code || !first_->name.empty() ? ReportLines(*first_) : FormatReport(first_->report));
         if (report_count() > 1) out_(PooledLines(pooled_, count_));
     }
-
-private:
-    void Take(const NamedReport& named) override {
-        if (report_count() == 0) {
-            first_ = named;  // alone, it is written bare
-            return;
-        }
-        if (first_) out_(ReportLines(*std::exchange(first_, std::nullopt)));
-        out_(ReportLines(named));
-    }
-
-    std::optional<NamedReport> first_;  // held until it is known whether it stands alone
 };
 
 }  // namespace
@@ -136,9 +130,11 @@ std::string FormatFigures(const Report& report) {
     return out;
 }
 
-std::string FormatReport(const Report& report) {
-    return FormatFigures(report) + "見立て\t" + std::string(ConclusionSentence(ConclusionOf(report))) + '\n';
+std::string FormatReport(const Report& report, const Chances& chances) {
+    return FormatFigures(report) + "見立て\t" + std::string(ConclusionSentence(ConclusionOf(report, chances))) + '\n';
 }
+
+std::string FormatReport(const Report& report) { return FormatReport(report, ChancesAlone(report)); }
 
 std::unique_ptr<ReportWriter> MakeTextReportWriter(ReportWriter::Out out) {
     return std::make_unique<TextReportWriter>(std::move(out));
@@ -146,9 +142,7 @@ std::unique_ptr<ReportWriter> MakeTextReportWriter(ReportWriter::Out out) {
 
 std::string FormatReports(const std::vector<NamedReport>& reports) {
     std::string out;
-    const auto writer = MakeTextReportWriter([&out](std::string_view piece) { out += piece; });
-    for (const NamedReport& named : reports) writer->Add(named);
-    writer->Finish();
+    MakeTextReportWriter([&out](std::string_view piece) { out += piece; })->Write(reports);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "counting/report.h"
+#include "counting/statistics.h"
 #include "reports/report_writer.h"
 
 namespace backtest {
@@ -23,14 +24,16 @@ std::string RatioText(int part, int whole);
 // the hits (的中) with their interval (的中の幅), the yardsticks (常に
 // 上げ, 前日と同じ向き), the chance (偶然), the moves (値動き) and the latest
 // verdict (最新の予想). FormatReport ends them with 見立て and the sentence of
-// its conclusion.
+// its conclusion, judged with `chances` or alone.
 std::string FormatFigures(const Report& report);
+std::string FormatReport(const Report& report, const Chances& chances);
 std::string FormatReport(const Report& report);
 
 // One file without a code column gives its report alone, as it always did.
 // Else each report comes under 「ファイル	NAME[	CODE]」, with the stock's name
 // as a fourth field when it has one (after an empty code without), and with
 // more than one the pooled report under 「合計」, then 「偶然5%未満	K	M	E」.
+// Each report's 見立て allows for the others it is judged with.
 // Names and codes are shown as Shown has them (a file name by its end), so
 // that a report line is always one line. Faults are not written: they go to
 // standard error as they come.

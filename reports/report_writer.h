@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,15 @@ struct NamedReport {
 };
 
 // The reports added up, as AddToPool does.
-Report PoolOf(const std::vector<NamedReport>& reports);
-ChanceCount CountChancesBelow5Percent(const std::vector<NamedReport>& reports);
+Report PoolOf(std::span<const NamedReport> reports);
+ChanceCount CountChancesBelow5Percent(std::span<const NamedReport> reports);
 
+// Each report's chances, judged together with the others (ChancesTogether).
+std::vector<Chances> ChancesOf(std::span<const NamedReport> reports);
+
+// Writes the reports of a backtest, or a list of stocks, once every stock
+// is read: a stock's conclusion allows for the others judged with it
+// (ChancesTogether), so none can be written before the last is known.
 class ReportWriter {
 public:
     // Takes each piece of the output as it is ready; may throw, which ends
@@ -42,24 +49,26 @@ public:
     ReportWriter(const ReportWriter&) = delete;
     ReportWriter& operator=(const ReportWriter&) = delete;
 
-    void Add(const NamedReport& named);
-    // A fault, for the formats that list them (the JSON's "faults").
+    // A fault, for the formats that list them (the JSON's "faults"); every
+    // fault comes before Write.
     virtual void AddFault(const NamedFault& fault) = 0;
-    virtual void Finish() = 0;
-
-    std::size_t report_count() const { return reports_; }
+    // Every report, each with its chances among them all, then the end.
+    void Write(std::span<const NamedReport> reports);
 
 protected:
     explicit ReportWriter(Out out) : out_(std::move(out)) {}
-    // The next report, after the ones before it: report_count() of them.
-    virtual void Take(const NamedReport& named) = 0;
+    // The report at `index` of report_count(), after those before it.
+    virtual void Take(const NamedReport& named, const Chances& chances, std::size_t index) = 0;
+    virtual void Finish() = 0;
+
+    std::size_t report_count() const { return report_count_; }
 
     Out out_;
     Report pooled_;
     ChanceCount count_;
 
 private:
-    std::size_t reports_ = 0;
+    std::size_t report_count_ = 0;
 };
 
 }  // namespace backtest

@@ -92,7 +92,7 @@ std::string VerdictHitsCell(const Stock& s) { return s.record.verdict_hits ? Sha
 ListKey VerdictHitsKey(const Stock& s, const std::string&) {
     const std::optional<Share>& hits = s.record.verdict_hits;
     if (!hits || hits->whole == 0) return kNoFigure;
-    return ByFigure(static_cast<double>(hits->part) / hits->whole);
+    return ByFigure(WilsonInterval(hits->part, hits->whole).first);
 }
 void VerdictHitsJson(json& out, const Stock& s) {
     const std::optional<Share>& hits = s.record.verdict_hits;
@@ -104,7 +104,7 @@ std::string HitRatioCell(const Stock& s) { return HitRatioText(s.record); }
 ListKey HitRatioKey(const Stock& s, const std::string&) {
     const Report& report = s.named.report;
     if (report.called == 0) return kNoFigure;
-    return ByFigure(static_cast<double>(report.hits) / report.called);
+    return ByFigure(s.record.hit_interval.first);
 }
 void HitRatioJson(json& out, const Stock& s) {
     const Report& report = s.named.report;
@@ -115,11 +115,14 @@ void HitRatioJson(json& out, const Stock& s) {
                                             : json(nullptr);
 }
 
+// Not yet judged while other stocks are still to be read.
 std::string ConclusionCell(const Stock& s) {
+    if (!s.judged) return std::string(kNotYetJudged);
     return std::string(ConclusionWords(s.record.conclusion)) + PutRight(s.named.report);
 }
 void ConclusionJson(json& out, const Stock& s) {
     out["conclusion"] = ConclusionKey(s.record.conclusion);
+    SetChances(out, s.named.report, s.chances);
     SetWhatWasPutRight(out, s.named.report);
 }
 
@@ -135,11 +138,13 @@ constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
     {ListColumn::kVerdictDays, "この予想の回数", "verdict_days", "", 100, true, VerdictDaysCell, VerdictDaysKey,
      VerdictDaysJson},
     {ListColumn::kVerdictHits, "この予想の的中", "verdict_hits verdict_called", "", 100, true, VerdictHitsCell,
-     VerdictHitsKey, VerdictHitsJson},
+     VerdictHitsKey, VerdictHitsJson,
+     "明日の予想と同じ予想が出たあと、翌日にその向きへ動いた回数です。並べ替えは的中率の95%の幅の下の端によります"},
     {ListColumn::kHitRatio, "的中率", "hits called hit_ratio hit_interval", "", 150, true, HitRatioCell, HitRatioKey,
-     HitRatioJson},
-    {ListColumn::kConclusion, "見立て", "conclusion", "rows_a_week_apart splits split_count", 130, false,
-     ConclusionCell, ByText, ConclusionJson},
+     HitRatioJson, "上げ下げを言ったすべての予想の的中率と、その95%の幅です。並べ替えは95%の幅の下の端によります"},
+    {ListColumn::kConclusion, "見立て", "conclusion chance chance_adjusted chance_below chance_below_adjusted",
+     "rows_a_week_apart splits split_count", 130, false, ConclusionCell, ByText, ConclusionJson,
+     "偶然と比べた結果です。一覧の銘柄の数を勘定に入れているので、数が多くても運だけでは出にくくなっています"},
     {ListColumn::kFile, "ファイル", "file", "file_bytes", 220, false, FileCell, ByText, FileJson},
 }};
 
@@ -173,15 +178,22 @@ std::string_view ConclusionWords(Conclusion conclusion) {
     return kWords[static_cast<std::size_t>(conclusion)];
 }
 
-ListCells ListCellsOf(const NamedReport& named, std::string_view file) {
-    const ListedStock stock{named, file, RecordOf(named.report)};
+ListedStock::ListedStock(const NamedReport& named_, std::string_view file_, const std::optional<Chances>& chances_)
+    : named(named_),
+      file(file_),
+      judged(chances_.has_value()),
+      chances(chances_.value_or(ChancesAlone(named_.report))),
+      record(RecordOf(named_.report, chances)) {}
+
+ListCells ListCellsOf(const NamedReport& named, std::string_view file, const std::optional<Chances>& chances) {
+    const ListedStock stock(named, file, chances);
     ListCells cells;
     for (std::size_t i = 0; i < kListColumnCount; ++i) cells[i] = kListColumns[i].cell(stock);
     return cells;
 }
 
-ListKeys ListKeysOf(const NamedReport& named, const ListCells& cells) {
-    const ListedStock stock{named, {}, RecordOf(named.report)};
+ListKeys ListKeysOf(const NamedReport& named, const ListCells& cells, const std::optional<Chances>& chances) {
+    const ListedStock stock(named, {}, chances);
     ListKeys keys;
     for (std::size_t i = 0; i < kListColumnCount; ++i) keys[i] = kListColumns[i].key(stock, cells[i]);
     return keys;
@@ -228,9 +240,9 @@ private:
         return line + '\n';
     }
 
-    void Take(const NamedReport& named) override {
-        std::string line = report_count() == 0 ? Header() : "";
-        for (const std::string& cell : ListCellsOf(named, named.file)) {
+    void Take(const NamedReport& named, const Chances& chances, std::size_t index) override {
+        std::string line = index == 0 ? Header() : "";
+        for (const std::string& cell : ListCellsOf(named, named.file, chances)) {
             line += cell;
             line += '\t';
         }
@@ -248,10 +260,10 @@ public:
     void Finish() override { out_(report_count() == 0 ? "[]\n" : "\n]\n"); }
 
 private:
-    void Take(const NamedReport& named) override {
-        const ListedStock listed{named, named.file, RecordOf(named.report)};
+    void Take(const NamedReport& named, const Chances& chances, std::size_t index) override {
+        const ListedStock listed(named, named.file, chances);
         for (const ListColumnSpec& column : kListColumns) column.json(stock_, listed);
-        out_(std::string(report_count() == 0 ? "[\n" : ",\n") + Dumped(stock_, 1));
+        out_(std::string(index == 0 ? "[\n" : ",\n") + Dumped(stock_, 1));
     }
 
     json stock_;  // one stock's object, filled again for each

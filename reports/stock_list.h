@@ -10,12 +10,14 @@
 #include <compare>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "counting/record.h"
+#include "counting/statistics.h"
 #include "reports/report_writer.h"
 
 namespace backtest {
@@ -35,13 +37,21 @@ enum class ListColumn {
 };
 inline constexpr std::size_t kListColumnCount = static_cast<std::size_t>(ListColumn::kCount);
 
-// A stock as its list row is made from it: the report, and its record,
-// taken once for every column.
+// A stock as its list row is made from it: the report, its chances among
+// the stocks judged with it (none while others are still to be read), and
+// its record, taken once for every column.
 struct ListedStock {
+    ListedStock(const NamedReport& named, std::string_view file, const std::optional<Chances>& chances);
+
     const NamedReport& named;
     std::string_view file;  // as the file column shows it
+    bool judged;
+    Chances chances;
     Record record;
 };
+
+// The 見立て of a stock not judged yet.
+inline constexpr std::string_view kNotYetJudged = "…";
 
 // Where a row goes when its column is sorted: rows without a figure (faults,
 // cells with none) after the rest both ways, then by the figure, then by the
@@ -65,6 +75,7 @@ struct ListColumnSpec {
     std::string (*cell)(const ListedStock& stock);
     ListKey (*key)(const ListedStock& stock, const std::string& cell);
     void (*json)(nlohmann::json& out, const ListedStock& stock);
+    std::string_view tip = {};  // the header's tool tip, where it says how the column sorts or judges
 };
 
 // The columns in their order; kListColumns[i].column is ListColumn i.
@@ -75,14 +86,16 @@ inline const ListColumnSpec& SpecOf(ListColumn column) { return kListColumns[sta
 using ListCells = std::array<std::string, kListColumnCount>;
 using ListKeys = std::array<ListKey, kListColumnCount>;
 
-// A stock's cells, `file` in the file column as given. Codes, names and
-// files are shown as Shown has them, so that a cell is always one line
-// without a tab.
-ListCells ListCellsOf(const NamedReport& named, std::string_view file);
+// A stock's cells, `file` in the file column as given, judged with
+// `chances` (none: not yet). Codes, names and files are shown as Shown has
+// them, so that a cell is always one line without a tab.
+ListCells ListCellsOf(const NamedReport& named, std::string_view file, const std::optional<Chances>& chances);
 
 // The sort keys of a stock's cells; and of a fault's, whose cells sort as
 // texts after every stock's (but for the verdict's, which holds the fault).
-ListKeys ListKeysOf(const NamedReport& named, const ListCells& cells);
+// 的中率 and この予想の的中 sort by the low end of their 95 % interval, so
+// that 4 hits of 5 do not top 300 of 500.
+ListKeys ListKeysOf(const NamedReport& named, const ListCells& cells, const std::optional<Chances>& chances);
 ListKeys FaultKeys();
 
 // Whether the row of `a_cells` comes before that of `b_cells` sorted by
@@ -93,16 +106,19 @@ std::partial_ordering CompareListRows(const ListCells& a_cells, const ListKeys& 
 // The conclusion in a few words, as a list's column has room for.
 std::string_view ConclusionWords(Conclusion conclusion);
 
-// The list as tab-separated lines under a header of the columns' names;
-// faults are left to standard error.
+// The list as tab-separated lines under a header of the columns' names,
+// each stock's 見立て judged together with all the others; faults are left
+// to standard error.
 std::unique_ptr<ReportWriter> MakeTextListWriter(ReportWriter::Out out);
 
 // The list as JSON: an array, an object a stock with the keys the columns
 // write (code, name, file, file_bytes, last_date, close, verdict,
 // verdict_days, verdict_hits and verdict_called, both null after a verdict
 // of no change, which calls no way, hits, called, hit_ratio, hit_interval,
-// conclusion), and as the report has them, where they apply, splits,
-// split_count and rows_a_week_apart. Faults are left to standard error.
+// conclusion, chance, chance_adjusted, chance_below,
+// chance_below_adjusted), and as the report has them, where they apply,
+// splits, split_count and rows_a_week_apart. Faults are left to standard
+// error.
 std::unique_ptr<ReportWriter> MakeJsonListWriter(ReportWriter::Out out);
 
 }  // namespace backtest

@@ -13,6 +13,7 @@ import json
 import math
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -96,13 +97,38 @@ SENTENCES = {"too_few": "判定が30回に満たず、まだ何とも言えま�
              "like_chance": "当てずっぽうの予想と区別できません"}
 
 
-def conclusion(f):
+def adjusted(chances):
+    """The Benjamini-Hochberg adjusted figures, in the order given."""
+    m = len(chances)
+    order = sorted(range(m), key=lambda i: chances[i])
+    out, least = [0.0] * m, 1.0
+    for rank in range(m, 0, -1):
+        i = order[rank - 1]
+        least = min(least, chances[i] * m / rank)
+        out[i] = max(least, chances[i])
+    return out
+
+
+def judged_together(each):
+    """Each stock's (above, above adjusted, below, below adjusted) among those that called a day."""
+    tried = [i for i, f in enumerate(each) if f["called"] > 0]
+    above = adjusted([chance(each[i]) for i in tried])
+    below = adjusted([at_most(each[i]) for i in tried])
+    chances = [None] * len(each)
+    for k, i in enumerate(tried):
+        chances[i] = (chance(each[i]), above[k], at_most(each[i]), below[k])
+    return chances
+
+
+def conclusion(f, chances=None):
+    """What a stock comes to, alone or with its chances among others."""
     if f["called"] < 30:
         return "too_few"
+    above, below = (chances[1], chances[3]) if chances else (chance(f), at_most(f))
     beats_like_today = f["moved"] == 0 or f["hits"] / f["called"] > f["alike"] / f["moved"]
-    if chance(f) < 0.05 and f["hits"] > f["rose"] and beats_like_today:
+    if above < 0.05 and f["hits"] > f["rose"] and beats_like_today:
         return "better"
-    return "worse" if at_most(f) < 0.05 else "like_chance"
+    return "worse" if below < 0.05 else "like_chance"
 
 
 def pooled_text(p, each):
@@ -123,7 +149,7 @@ def wilson(h, n):
     return max(0, centre - half), min(1, centre + half)
 
 
-def text(f, ending=True):
+def text(f, ending=True, chances=None):
     pct = lambda part, whole: f"{100 * part / whole:.1f}%" if whole else "-"
     lines = ["判定\t回数\t上昇\t下落\t変わらず"]
     lines += [VERDICTS[i] + "".join(f"\t{n}" for n in f["counts"][i]) for i in range(5)]
@@ -139,7 +165,7 @@ def text(f, ending=True):
     if "latest" in f:
         lines.append(f"最新の予想\t{f['last']}\t{f['latest']}")
     if ending:
-        lines.append("見立て\t" + SENTENCES[conclusion(f)])
+        lines.append("見立て\t" + SENTENCES[conclusion(f, chances)])
     return "\n".join(lines) + "\n"
 
 
@@ -207,14 +233,15 @@ def check_many(program, folder):
     check(result.stderr.decode() == f"yotsubane-forecast: {broken}: 1 trading days; a backtest needs at least 4\n",
           result.stderr)
     each = [figures(days) for days in walks]
+    together = judged_together(each)
     below = sum(chance(f) < 0.05 for f in each)
-    want = "".join(f"ファイル\t{path}\n" + text(f) for path, f in zip(paths, each))
+    want = "".join(f"ファイル\t{path}\n" + text(f, chances=c) for path, f, c in zip(paths, each, together))
     want += pooled_text(pooled(each), each)
     check(result.stdout.decode() == want, (result.stdout.decode(), want))
 
     document = json.loads(run(program, "--backtest", "--json", *paths, broken).stdout)
     check(len(document["reports"]) == 4 and document["faults"][0]["file"] == broken, document["faults"])
-    for report, path, f in zip(document["reports"], paths, each):
+    for report, path, f, c in zip(document["reports"], paths, each, together):
         check(report["file"] == path and report["code"] is None, report["file"])
         check((report["hits"], report["called"]) == (f["hits"], f["called"]), "hits")
         check(math.isclose(report["hit_ratio"], f["hits"] / f["called"]), "hit ratio")
@@ -227,7 +254,7 @@ def check_many(program, folder):
         check(math.isclose(report["mean_move_after_no_change"], f["moves"][0][0] / f["moves"][0][1]), "moves")
         check(report["latest"] == {"date": f["last"], "verdict": f["latest"]}, report["latest"])
         check([v["days"] for v in report["verdicts"]] == [c[0] for c in f["counts"]], "verdict days")
-        check(report["conclusion"] == conclusion(f), (report["conclusion"], conclusion(f)))
+        check(report["conclusion"] == conclusion(f, c), (report["conclusion"], conclusion(f, c)))
     p = pooled(each)
     check((document["pooled"]["hits"], document["pooled"]["called"]) == (p["hits"], p["called"]), "pooled")
     check("latest" not in document["pooled"], "a pooled latest verdict")
@@ -376,6 +403,49 @@ def check_exports(program, folder):
     check([(r["code"], r["name"]) for r in document["reports"]] == list(names.items()), document["reports"])
 
 
+def skilled(seed, count, skill):
+    """Days whose next close follows the rules' verdict with chance `skill`,
+    at even odds after a verdict of no change; 0.5 is a random walk."""
+    rng = random.Random(seed)
+    close, days = 1000.0, []
+    for i in range(count):
+        s = score([d[1] for d in days[-1:-4:-1]], [d[2] for d in days[-1:-4:-1]]) if len(days) >= 3 else 0
+        follows = rng.random() < (skill if s else 0.5)
+        close = round(close * (1.01 if (s > 0) == follows or (s == 0 and follows) else 0.99), 2)
+        days.append((f"{2000 + i // 336}-{i // 28 % 12 + 1:02d}-{i % 28 + 1:02d}", close,
+                     float(rng.randint(1000, 5000))))
+    return days
+
+
+def check_judged_together(program, folder):
+    """Many stocks judged at once: each one's chances adjusted for the rest,
+    and its 見立て the same in the list, its JSON and the backtest's."""
+    stocks = [skilled(100 + i, 400, 0.75 if i % 10 == 0 else 0.5) for i in range(30)]
+    paths = []
+    for i, days in enumerate(stocks):
+        paths.append(os.path.join(folder, f"together{i:02d}.csv"))
+        write(paths[-1], days)
+    each = [figures(days) for days in stocks]
+    together = judged_together(each)
+    want = [conclusion(f, c) for f, c in zip(each, together)]
+    check(all(want[i] == "better" for i in range(0, 30, 10)), f"the skilled stocks: {want[::10]}")
+    lines = run(program, "--list", *paths).stdout.decode().splitlines()[1:]
+    listed = json.loads(run(program, "--list", "--json", *paths).stdout)
+    reports = json.loads(run(program, "--backtest", "--json", *paths).stdout)["reports"]
+    backtest_text = run(program, "--backtest", *paths).stdout.decode()
+    words = {"too_few": "まだ言えない", "better": "偶然より当たる", "worse": "偶然より外れる",
+             "like_chance": "偶然と変わらない"}
+    sentences = re.findall(r"^見立て\t(.*)$", backtest_text, re.MULTILINE)[:-1]
+    check(len(lines) == len(listed) == len(reports) == len(sentences) == 30, "30 stocks in each")
+    for i, (line, stock, report, sentence) in enumerate(zip(lines, listed, reports, sentences)):
+        for document in (stock, report):
+            got = [document[key] for key in ("chance", "chance_adjusted", "chance_below", "chance_below_adjusted")]
+            check(all(math.isclose(a, b, rel_tol=1e-9) for a, b in zip(got, together[i])), (paths[i], got, together[i]))
+            check(document["conclusion"] == want[i], (paths[i], document["conclusion"], want[i]))
+        check(line.split("\t")[8] == words[want[i]], (paths[i], line))
+        check(sentence == SENTENCES[want[i]], (paths[i], sentence))
+
+
 def check_stock_chart(program, path, folder):
     chart = os.path.join(folder, "stock.svg")
     result = run(program, "--backtest", "--chart", chart, path)
@@ -389,7 +459,7 @@ def check_stock_chart(program, path, folder):
 
 
 def main():
-    program, path = sys.argv[1:]
+    program, path = (os.path.abspath(arg) for arg in sys.argv[1:])
     check_single(program, path)
     # The files are named relative to a folder of the run's own, since the
     # program shortens a long path in what it prints, whatever TMPDIR is.
@@ -398,6 +468,7 @@ def main():
         check_many(program, ".")
         check_codes(program, ".")
         check_exports(program, ".")
+        check_judged_together(program, ".")
         check_stock_chart(program, path, ".")
     print("backtest: the counts, yardsticks, pooled reports, JSON and pictures agree with a computation of their own")
 

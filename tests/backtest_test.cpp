@@ -6,6 +6,7 @@
 #include <limits>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -491,9 +492,7 @@ TEST(ListColumns, TheJsonListWritesEachColumnsKeys) {
             if (where_they_apply) expected.merge(Words(column.json_keys_where_they_apply));
         }
         std::string out;
-        const auto writer = backtest::MakeJsonListWriter([&out](std::string_view piece) { out += piece; });
-        writer->Add(stock);
-        writer->Finish();
+        backtest::MakeJsonListWriter([&out](std::string_view piece) { out += piece; })->Write({&stock, 1});
         const nlohmann::json list = nlohmann::json::parse(out, nullptr, true, false);
         ASSERT_EQ(list.size(), 1u);
         std::set<std::string> written;
@@ -506,10 +505,9 @@ TEST(ListColumns, TheJsonListWritesEachColumnsKeys) {
 // whatever a file holds, so that the text list keeps a line a stock.
 TEST(ListColumns, TheTextListIsALineAStockUnderItsHeader) {
     std::string out;
-    const auto writer = backtest::MakeTextListWriter([&out](std::string_view piece) { out += piece; });
-    writer->Add({.file = "a\tb\n.csv", .code = "72\t03", .report = SomeReport("x.csv", std::nullopt).report,
-                 .name = "ト\nヨタ"});
-    writer->Finish();
+    const backtest::NamedReport stock{.file = "a\tb\n.csv", .code = "72\t03",
+                                      .report = SomeReport("x.csv", std::nullopt).report, .name = "ト\nヨタ"};
+    backtest::MakeTextListWriter([&out](std::string_view piece) { out += piece; })->Write({&stock, 1});
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < out.size();) {
         const std::size_t end = out.find('\n', at);
@@ -522,4 +520,142 @@ TEST(ListColumns, TheTextListIsALineAStockUnderItsHeader) {
             << line;
     }
     EXPECT_TRUE(lines[0].starts_with(std::string(backtest::kListColumns[0].name) + '\t'));
+}
+
+namespace {
+
+// A stock of `days` days whose next close follows the rules' verdict with
+// chance `skill` (a rising verdict, a rise), and moves either way at even
+// odds after a verdict of no change: 0.5 is a random walk, where the rules
+// know nothing.
+backtest::Report Walk(std::mt19937& random, int days, double skill) {
+    std::uniform_real_distribution<double> uniform(0, 1);
+    backtest::TradingDays walk;
+    double close = 1000;
+    int score = 0;
+    for (int day = 0; day < days; ++day) {
+        const int date = 20000101 + day / 336 * 10000 + day / 28 % 12 * 100 + day % 28;
+        const bool with_verdict = uniform(random) < (score == 0 ? 0.5 : skill);
+        const bool up = score == 0 ? with_verdict : (score > 0) == with_verdict;
+        close *= up ? 1.01 : 0.99;
+        walk.push_back({close, std::floor(1000 + 1000 * uniform(random)), date, static_cast<std::uint32_t>(day + 2)});
+        if (walk.size() >= forecast::kDays) {
+            forecast::EntryValues values{};
+            for (std::size_t k = 0; k < forecast::kDays; ++k) {
+                values.closes[k] = walk[walk.size() - 1 - k].close;
+                values.volumes[k] = walk[walk.size() - 1 - k].volume;
+            }
+            score = forecast::kVerdicts[forecast::VerdictIndex(forecast::ScoreOf(forecast::ForecastFromValues(values).rules))].score;
+        }
+    }
+    return backtest::RunBacktest(walk);
+}
+
+struct Labels {
+    int better = 0;
+    int worse = 0;
+};
+
+Labels LabelsOf(const std::vector<backtest::Report>& reports, bool together) {
+    std::vector<const backtest::Report*> judged;
+    for (const backtest::Report& report : reports) judged.push_back(&report);
+    const std::vector<backtest::Chances> chances = backtest::ChancesTogether(judged);
+    Labels labels;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const backtest::Conclusion conclusion =
+            together ? backtest::ConclusionOf(reports[i], chances[i]) : backtest::ConclusionOf(reports[i]);
+        labels.better += conclusion == backtest::Conclusion::kBetter;
+        labels.worse += conclusion == backtest::Conclusion::kWorse;
+    }
+    return labels;
+}
+
+}  // namespace
+
+// Each stock tested alone at 5 % labelled a dozen of 200 random walks in
+// every list as beating or trailing chance: judged together, a whole list
+// of stocks without skill gives such a label in about one list in ten, and
+// a stock with real skill still shows among them.
+TEST(ChancesTogether, LuckIsNoSkillInAListAndSkillStillShows) {
+    std::mt19937 random(20241230);
+    constexpr int kLists = 10;
+    Labels alone, together;
+    for (int list = 0; list < kLists; ++list) {
+        std::vector<backtest::Report> walks;
+        for (int stock = 0; stock < 200; ++stock) walks.push_back(Walk(random, 1000, 0.5));
+        const Labels by_one = LabelsOf(walks, false), by_all = LabelsOf(walks, true);
+        alone.better += by_one.better;
+        alone.worse += by_one.worse;
+        together.better += by_all.better;
+        together.worse += by_all.worse;
+    }
+    EXPECT_GE(alone.better + alone.worse, 5 * kLists);  // what luck gives each stock tested alone
+    EXPECT_LE(together.better + together.worse, 4) << together.better << " better, " << together.worse << " worse";
+
+    std::vector<backtest::Report> market;
+    for (int stock = 0; stock < 200; ++stock) market.push_back(Walk(random, 1000, stock % 40 == 0 ? 0.62 : 0.5));
+    std::vector<const backtest::Report*> judged;
+    for (const backtest::Report& report : market) judged.push_back(&report);
+    const std::vector<backtest::Chances> chances = backtest::ChancesTogether(judged);
+    for (std::size_t stock = 0; stock < market.size(); stock += 40) {
+        SCOPED_TRACE(stock);
+        EXPECT_EQ(backtest::ConclusionOf(market[stock], chances[stock]), backtest::Conclusion::kBetter)
+            << market[stock].hits << " of " << market[stock].called << ", adjusted " << chances[stock].above_adjusted;
+    }
+}
+
+// The Benjamini-Hochberg step-up, as its textbook example has it: each
+// chance times m over its rank, the least of those at or above it, never
+// above 1; alone, a chance is its own adjusted figure.
+TEST(ChancesTogether, AdjustedAsBenjaminiAndHochbergAdjust) {
+    const struct {
+        std::vector<double> chances;
+        std::vector<double> adjusted;
+    } cases[] = {
+        {{0.01, 0.04, 0.03, 0.005}, {0.02, 0.04, 0.04, 0.02}},
+        {{0.9, 0.8}, {0.9, 0.9}},
+        {{0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}},
+        {{0.6, 0.001}, {0.6, 0.002}},
+        {{0.04}, {0.04}},
+        {{}, {}},
+    };
+    for (const auto& [chances, adjusted] : cases) {
+        const std::vector<double> got = backtest::AdjustedChances(chances);
+        ASSERT_EQ(got.size(), adjusted.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i], adjusted[i], 1e-12) << "chance " << chances[i];
+            EXPECT_GE(got[i], chances[i]);
+        }
+    }
+}
+
+// Sorted by its ratio, 4 hits of 5 topped 300 of 500: 的中率 and この予想の
+// 的中 sort by the low end of their 95 % interval, and say so in their
+// headers' tool tips.
+TEST(ListColumns, HitRatiosSortByTheLowEndOfTheirInterval) {
+    const auto stock = [](int hits, int called) {
+        backtest::Report report;
+        report.hits = hits;
+        report.called = called;
+        report.called_up = called;
+        report.rose = hits;
+        // Every call was 明日は上がる確率が高いでしょう, the latest verdict too.
+        backtest::VerdictCounts& counts = report.by_score[forecast::ScoreIndex(forecast::kMaxScore)];
+        counts = {.days = called, .rose = hits, .fell = called - hits};
+        report.latest = backtest::LatestForecast{forecast::kMaxScore};
+        return backtest::NamedReport{.file = std::to_string(hits) + "-of-" + std::to_string(called) + ".csv",
+                                     .report = report};
+    };
+    const backtest::NamedReport few = stock(4, 5), many = stock(300, 500);
+    for (const backtest::ListColumn column : {backtest::ListColumn::kHitRatio, backtest::ListColumn::kVerdictHits}) {
+        SCOPED_TRACE(backtest::SpecOf(column).name);
+        const backtest::ListCells few_cells = backtest::ListCellsOf(few, few.file, std::nullopt);
+        const backtest::ListCells many_cells = backtest::ListCellsOf(many, many.file, std::nullopt);
+        const auto order = backtest::CompareListRows(
+            few_cells, backtest::ListKeysOf(few, few_cells, std::nullopt), many_cells,
+            backtest::ListKeysOf(many, many_cells, std::nullopt), column);
+        EXPECT_TRUE(order < 0) << few_cells[static_cast<std::size_t>(column)] << " against "
+                               << many_cells[static_cast<std::size_t>(column)];
+        EXPECT_NE(backtest::SpecOf(column).tip.find("下の端"), std::string_view::npos);
+    }
 }

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "main_window/form1_design.h"
+#include "main_window/stock_rows.h"
 #include "main_window_qt/form1.h"
 #include "tests/loopback_server.h"
 
@@ -58,6 +59,7 @@ private slots:
     void theKeyboardGoesDownTheListAndTheTitleNamesTheStock();
     void aHeaderOrCtrlAndADigitSortsByItsFiguresBothWays();
     void aFileThatNeverEndsLeavesTheWindowAnswering();
+    void theStocksAreJudgedTogetherOnceAllAreRead();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -194,6 +196,24 @@ void StockListTest::aFileThatNeverEndsLeavesTheWindowAnswering() {
     elapsed.restart();
     window_.reset();
     QVERIFY(elapsed.elapsed() < 100);
+}
+
+// Each stock was judged alone, and a list of many showed the lucky ones as
+// skilled: 見立て waits for the reading's end, the status line saying so,
+// and then allows for the number of stocks, as --list does.
+void StockListTest::theStocksAreJudgedTogetherOnceAllAreRead() {
+    QTableView* table = OpenFolder(4);
+    QVERIFY(table != nullptr);
+    auto* status = window_->findChild<QLabel*>("StockListStatus");
+    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
+    QVERIFY2(status->text().contains("銘柄の数"), qPrintable(status->text()));
+    const int conclusion = static_cast<int>(backtest::ListColumn::kConclusion);
+    for (int row = 0; row < 3; ++row) QCOMPARE(Cell(table, row, conclusion), "まだ言えない");  // six days each
+    // 的中率 and この予想の的中 say in their tool tips how they sort.
+    for (const auto column : {backtest::ListColumn::kHitRatio, backtest::ListColumn::kVerdictHits}) {
+        const QString tip = table->model()->headerData(static_cast<int>(column), Qt::Horizontal, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains("95%の幅の下の端"), qPrintable(tip));
+    }
 }
 
 QTEST_MAIN(StockListTest)
