@@ -552,6 +552,24 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
         return shown;
     };
     EXPECT_EQ(closes(), "53 14 101  ");  // ソ, ト, 任, 壊: the folder's files in name order
+    // Every stock is judged with the others once all are read, and the
+    // status line says that the labels allow for their number.
+    const HWND status = FindWindowExW(window_->List()->Handle(), nullptr, L"STATIC", nullptr);
+    PumpUntil([&] { return TextOf(status).find(L"読み込み中") == std::wstring::npos; });
+    EXPECT_NE(TextOf(status).find(L"銘柄の数"), std::wstring::npos) << Utf8(TextOf(status));
+    EXPECT_EQ(Utf8(ListRow(list, 0)[static_cast<std::size_t>(backtest::ListColumn::kConclusion)]), "まだ言えない");
+    // 的中率 and この予想の的中 say in their headers' tool tips how they sort.
+    const HWND tips = window_->List()->HeaderTips();
+    for (const auto column : {backtest::ListColumn::kVerdictHits, backtest::ListColumn::kHitRatio}) {
+        wchar_t text[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = ListView_GetHeader(list);
+        tool.uId = static_cast<UINT_PTR>(column);
+        tool.lpszText = text;
+        SendMessageW(tips, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+        EXPECT_NE(std::wstring(text).find(L"95%の幅の下の端"), std::wstring::npos) << Utf8(text);
+    }
     NMLISTVIEW click{};
     click.hdr = {list, 100, static_cast<UINT>(LVN_COLUMNCLICK)};
     click.iSubItem = static_cast<int>(backtest::ListColumn::kClose);
