@@ -6,6 +6,7 @@
 // colours, font and place in the keyboard order. Plain C++, texts in UTF-8.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -47,6 +48,14 @@ inline constexpr Colour kBackground = kNavy;
 inline constexpr std::string_view kPrompt = "終値と出来高を入力し、予測ボタンを押してください";
 inline constexpr std::string_view kLinkToolTip = "ホームページを開きます";
 
+// The verdict line once a box has changed since 予測: the verdict is the
+// old values', so it is shown in grey, and its tool tip and description say
+// so in place of the rules and the record, until 予測 gives the designed
+// colour and description back. The grey reads on the navy at 7:1.
+inline constexpr Colour kStaleVerdictColour = 0x00A0A0A0;
+inline constexpr std::string_view kStaleVerdictDescription =
+    "この予想は入力を変える前の値のものです。予測ボタンを押すと今の値で予想します";
+
 // Label3's font; every other control uses the window's default font.
 inline constexpr std::string_view kLinkFontFamily = "ＭＳ Ｐゴシック";
 inline constexpr int kLinkFontPoints = 12;
@@ -78,6 +87,15 @@ constexpr bool InTabOrder() {
     return true;
 }
 static_assert(InTabOrder());
+
+// A control's place in kControls, found by its name; kControls.size() for
+// a name no control has.
+constexpr std::size_t IndexOf(std::string_view name) {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].name == name) return i;
+    }
+    return kControls.size();
+}
 
 // Twips to pixels at `dpi` dots per inch, as Windows rounds them.
 constexpr int ToPixels(int twips, int dpi) { return (twips * dpi + 720) / 1440; }

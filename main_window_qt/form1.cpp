@@ -202,8 +202,7 @@ QWidget* Form1::AddEntry(const form1::Control& control) {
     auto* entry = new QLineEdit(client_);
     entry->installEventFilter(this);  // a file dropped on an entry is opened, not typed in
     LimitPastes(entry);
-    // Typed entries are no longer the file's: the title is the designed one again.
-    connect(entry, &QLineEdit::textEdited, this, [this] { setWindowTitle(FromUtf8(form1::kCaption)); });
+    connect(entry, &QLineEdit::textChanged, this, &Form1::EntryChanged);
     entry->setAlignment(Qt::AlignCenter);
     if (control.background == form1::Background::kWhiteFill) SetColour(entry, QPalette::Base, form1::kWhite);
     return entry;
@@ -212,8 +211,26 @@ QWidget* Form1::AddEntry(const form1::Control& control) {
 // A rewritten entry shows its beginning, where a long number's digits are.
 void Form1::ShowRewritten(QLineEdit* entry, const std::optional<std::string>& rewritten) {
     if (!rewritten) return;
+    const bool filling = std::exchange(filling_, true);
     entry->setText(FromUtf8(*rewritten));
+    filling_ = filling;
     entry->setCursorPosition(0);
+}
+
+// An entry changed by the user, typed or through a screen reader: the
+// entries are no longer the file's, and the verdict is the old values'.
+void Form1::EntryChanged() {
+    if (filling_) return;
+    setWindowTitle(FromUtf8(form1::kCaption));
+    if (!verdict_shown_ || verdict_stale_) return;
+    verdict_stale_ = true;
+    SetColour(予想, QPalette::WindowText, form1::kStaleVerdictColour);
+    ShowVerdictTip(FromUtf8(form1::kStaleVerdictDescription));
+}
+
+void Form1::ShowVerdictTip(const QString& text) {
+    予想->setToolTip(text);
+    予想->setAccessibleDescription(text);
 }
 
 // The label keeps its left edge and takes the size of each new text.
@@ -327,14 +344,14 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
 void Form1::Choose(const StockRow& row) {
     const std::optional<FileForecast> forecast = ForecastOf(row);
     if (!forecast) return ShowFault(*row.fault);
+    const bool filling = std::exchange(filling_, true);
     for (std::size_t day = 0; day < forecast::kDays; ++day) {
         owarine[day]->setText(FromUtf8(forecast->entries[2 * day]));
         dekidaka[day]->setText(FromUtf8(forecast->entries[2 * day + 1]));
     }
+    filling_ = filling;
     yosoku_Click();
-    const QString why = 予想->toolTip() + "\n\n" + FromUtf8(forecast->record);
-    予想->setToolTip(why);
-    予想->setAccessibleDescription(why);
+    ShowVerdictTip(予想->toolTip() + "\n\n" + FromUtf8(forecast->record));
     setWindowTitle(FromUtf8(forecast->title));
 }
 
@@ -356,8 +373,10 @@ void Form1::yosoku_Click() {
         ShowRewritten(dekidaka[day], click.rewritten[2 * day + 1]);
     }
     ShowMessage(FromUtf8(click.verdict));
-    予想->setToolTip(FromUtf8(click.why));
-    予想->setAccessibleDescription(FromUtf8(click.why));
+    ShowVerdictTip(FromUtf8(click.why));
+    verdict_shown_ = true;
+    verdict_stale_ = false;
+    SetColour(予想, QPalette::WindowText, form1::kControls[form1::IndexOf("予想")].text_colour);
 }
 
 void Form1::Label3_Click() {

@@ -60,7 +60,9 @@ private:
     QWidget* AddEntry(const form1::Control& control);
     QWidget* AddHomePageLink(const form1::Control& control);
     void ShowMessage(const QString& text);
-    static void ShowRewritten(QLineEdit* entry, const std::optional<std::string>& rewritten);
+    void ShowRewritten(QLineEdit* entry, const std::optional<std::string>& rewritten);
+    void EntryChanged();
+    void ShowVerdictTip(const QString& text);
 
     void AskForPriceFile();
     void ShowFault(const std::string& line);
@@ -86,4 +88,7 @@ private:
     std::vector<StockRow> lone_rows_;
     StockListWindow* list_ = nullptr;
     QString lastFolder_;  // where Ctrl+O starts
+    bool filling_ = false;  // the program, not the user, is writing the entries
+    bool verdict_shown_ = false;  // a forecast's verdict, not the prompt
+    bool verdict_stale_ = false;  // a box has changed since
 };

@@ -27,17 +27,13 @@ std::wstring TextOf(HWND control) {
     return text;
 }
 
-std::size_t IndexOf(std::string_view name) {
-    const auto found = std::find_if(form1::kControls.begin(), form1::kControls.end(),
-                                    [name](const form1::Control& control) { return control.name == name; });
-    return static_cast<std::size_t>(found - form1::kControls.begin());
-}
+using form1::IndexOf;
 
-const std::size_t kVerdict = IndexOf("予想");
-const std::size_t kButton = IndexOf("yosoku");
-const std::size_t kLink = IndexOf("Label3");
-const std::size_t kPanel = IndexOf("Web");
-const std::size_t kWhiteEntry = IndexOf("owarine(0)");
+constexpr std::size_t kVerdict = IndexOf("予想");
+constexpr std::size_t kButton = IndexOf("yosoku");
+constexpr std::size_t kLink = IndexOf("Label3");
+constexpr std::size_t kPanel = IndexOf("Web");
+constexpr std::size_t kWhiteEntry = IndexOf("owarine(0)");
 
 // The six entries in keyboard order, as the design lists them first.
 constexpr std::size_t kEntries = 6;
@@ -273,8 +269,9 @@ LRESULT CALLBACK Form1Window::LinkProc(HWND window, UINT message, WPARAM wparam,
     return DefSubclassProc(window, message, wparam, lparam);
 }
 
-HBRUSH Form1Window::StaticColours(HDC dc, HWND) {
-    SetTextColor(dc, form1::kWhite);
+HBRUSH Form1Window::StaticColours(HDC dc, HWND control) {
+    const bool stale = verdict_stale_ && control == controls_[kVerdict];
+    SetTextColor(dc, stale ? form1::kStaleVerdictColour : form1::kWhite);
     SetBkMode(dc, TRANSPARENT);
     return navy_;
 }
@@ -304,8 +301,7 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_COMMAND:
             if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kFirstId + kButton) yosoku_Click();
             if (HIWORD(wparam) == BN_CLICKED && LOWORD(wparam) == kFirstId + kLink) Label3_Click();
-            // Typed entries are no longer the file's: the title is the designed one again.
-            if (HIWORD(wparam) == EN_CHANGE && !filling_) SetWindowTextW(window_, Utf16(form1::kCaption).c_str());
+            if (HIWORD(wparam) == EN_CHANGE && !filling_) EntryChanged();
             return 0;
         case kRowsRead:
             TakeRows();
@@ -378,10 +374,26 @@ void Form1Window::yosoku_Click() {
         if (click.rewritten[i]) SetWindowTextW(controls_[i], Utf16(*click.rewritten[i]).c_str());
     }
     filling_ = filling;
+    verdict_shown_ = true;
+    verdict_stale_ = false;
     ShowVerdict(Utf16(click.verdict));
     why_ = Utf16(click.why);
     SetVerdictTip(why_);
     InvalidateRect(window_, nullptr, TRUE);
+}
+
+// An entry changed by the user: the entries are no longer the file's, and
+// the verdict is the old values'.
+void Form1Window::EntryChanged() {
+    SetWindowTextW(window_, Utf16(form1::kCaption).c_str());
+    if (!verdict_shown_ || verdict_stale_) return;
+    verdict_stale_ = true;
+    SetVerdictTip(Utf16(form1::kStaleVerdictDescription));
+    // Transparent, the line is painted again with the window behind it.
+    RECT line;
+    GetWindowRect(controls_[kVerdict], &line);
+    MapWindowPoints(HWND_DESKTOP, window_, reinterpret_cast<POINT*>(&line), 2);
+    RedrawWindow(window_, &line, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void Form1Window::SetVerdictTip(const std::wstring& text) {

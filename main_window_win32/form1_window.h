@@ -87,6 +87,7 @@ private:
 
     void Form1_Load();
     void yosoku_Click();
+    void EntryChanged();
     void Label3_Click();
 
     std::wstring site_root_;
@@ -110,6 +111,8 @@ private:
     std::unique_ptr<StockListWindow> list_;
     std::wstring last_folder_;  // where Ctrl+O starts
     bool filling_ = false;  // the entries are being set from a file, not typed
+    bool verdict_shown_ = false;  // a forecast's verdict, not the prompt
+    bool verdict_stale_ = false;  // an entry has changed since
 };
 
 // Runs the window's messages until it is closed; returns the exit status.

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "main_window/forecast_click.h"
+#include "main_window/form1_design.h"
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
 #include "main_window_qt/qt_translations.h"
@@ -53,6 +54,7 @@ private slots:
     void longRewrittenEntryShowsItsBeginning();
     void forecastRewritesTheBoxesAndShowsTheVerdict_data();
     void forecastRewritesTheBoxesAndShowsTheVerdict();
+    void aVerdictTurnsGreyOnceABoxChangesUntilTheNextForecast();
     void eachClickOnTheLinkOpensTheHomePage();
     void linkOpensOnceByKeyOrDoubleClick_data();
     void linkOpensOnceByKeyOrDoubleClick();
@@ -368,6 +370,33 @@ void Form1Test::forecastRewritesTheBoxesAndShowsTheVerdict() {
         QCOMPARE(result->size(), result->sizeHint());
         QCOMPARE(result->pos(), QPoint(495 / 15, 540 / 15));
     }
+}
+
+// Typing new values left the old values' verdict beside them as if it were
+// theirs: it stays until 予測, as designed, but in grey, its tool tip and
+// description saying whose it is.
+void Form1Test::aVerdictTurnsGreyOnceABoxChangesUntilTheNextForecast() {
+    OpenWindow();
+    auto* today = Control<QLineEdit>("owarine(0)");
+    auto* result = Control<QLabel>("予想");
+    const auto colour = [&] { return result->palette().color(QPalette::WindowText); };
+    const QColor white(Qt::white), grey(0xA0, 0xA0, 0xA0);
+    const QString stale = QString::fromUtf8(form1::kStaleVerdictDescription);
+    Type(today, "1");  // the prompt is no verdict: it stays as it is
+    QCOMPARE(colour(), white);
+    QCOMPARE(result->toolTip(), "");
+    QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
+    const QString verdict = result->text(), why = result->toolTip();
+    QVERIFY(why != stale);
+    Type(today, "2");
+    QCOMPARE(result->text(), verdict);
+    QCOMPARE(colour(), grey);
+    QCOMPARE(result->toolTip(), stale);
+    QCOMPARE(result->accessibleDescription(), stale);
+    QTest::mouseClick(Control<QPushButton>("yosoku"), Qt::LeftButton);
+    QCOMPARE(colour(), white);
+    QCOMPARE(result->toolTip(), why);
+    QCOMPARE(result->accessibleDescription(), why);
 }
 
 void Form1Test::eachClickOnTheLinkOpensTheHomePage() {

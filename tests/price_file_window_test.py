@@ -115,6 +115,9 @@ def check_stock(window, path, days, about, report):
     assert verdict.description.endswith("\n\n" + record), (verdict.description, record)
 
 
+STALE = "この予想は入力を変える前の値のものです。予測ボタンを押すと今の値で予想します"
+
+
 def single_stock():
     rows = open(msft, encoding="utf-8").read().splitlines()[1:]
     days = [(row.split(";")[4], row.split(";")[5]) for row in reversed(rows[-3:])]
@@ -122,6 +125,15 @@ def single_stock():
     try:
         check_stock(window, msft, days, "", report_lines(msft))
         assert window.frame(os.path.basename(msft) + " "), [n.name for n in window.app]
+        # A box changed: the verdict is the old values', and says so in place of the file's record.
+        verdict = window.verdict_line()
+        window.boxes()[0].queryEditableText().setTextContents("120")
+        wait_for("the verdict said to be the old values'", lambda: verdict.description == STALE, seconds=5)
+        button = next(n for n in nodes(window.app) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "予測")
+        press(button)
+        wait_for("the verdict of the new values", lambda: window.verdict_line() is not None
+                 and window.verdict_line().description not in (STALE, "") and "ファイル：" not in
+                 window.verdict_line().description, seconds=5)
     finally:
         window.close()
 

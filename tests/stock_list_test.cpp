@@ -135,9 +135,10 @@ void StockListTest::theKeyboardGoesDownTheListAndTheTitleNamesTheStock() {
     QCOMPARE(today->text(), "14");
     QVERIFY(window_->windowTitle().startsWith("トヨタ（7203）.csv 2024-01-09 - "));
     QVERIFY(!chosen.data(Qt::FontRole).value<QFont>().bold());
-    // Typing in a box: the entries are no longer the file's.
+    // Typing in a box: the entries are no longer the file's, nor is the record.
     QTest::keyClick(today, Qt::Key_Backspace);
     QCOMPARE(window_->windowTitle(), FromUtf8(form1::kCaption));
+    QCOMPARE(window_->findChild<QLabel*>(QString::fromUtf8("予想"))->toolTip(), FromUtf8(form1::kStaleVerdictDescription));
     // Enter on the broken file's row says its fault and changes nothing.
     QTimer closer;
     bool said = false;

@@ -306,6 +306,33 @@ std::wstring DescriptionOf(HWND control) {
     return description;
 }
 
+// Typing new values left the old values' verdict beside them as if it were
+// theirs: it stays until 予測, as designed, but in grey, its tool tip and
+// description saying whose it is.
+TEST_F(Form1WindowTest, AVerdictTurnsGreyOnceAnEntryChangesUntilTheNextForecast) {
+    const HWND verdict = Control("予想");
+    const auto colour = [&] {
+        const HDC dc = GetDC(verdict);
+        SendMessageW(window_->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(verdict));
+        const COLORREF text = GetTextColor(dc);
+        ReleaseDC(verdict, dc);
+        return text;
+    };
+    const std::wstring stale = Utf16(form1::kStaleVerdictDescription);
+    Type({L"120", L"3000", L"110", L"2000", L"100", L"1000"});
+    EXPECT_EQ(colour(), form1::kWhite);  // the prompt is no verdict
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    const std::wstring shown = TextOf(verdict), why = ToolTipOf(window_->Handle(), verdict);
+    SetWindowTextW(Control("owarine(0)"), L"121");
+    EXPECT_TRUE(TextOf(verdict) == shown);
+    EXPECT_EQ(colour(), form1::kStaleVerdictColour);
+    EXPECT_TRUE(ToolTipOf(window_->Handle(), verdict) == stale) << Utf8(ToolTipOf(window_->Handle(), verdict));
+    EXPECT_TRUE(DescriptionOf(verdict) == stale) << Utf8(DescriptionOf(verdict));
+    SendMessageW(Control("yosoku"), BM_CLICK, 0, 0);
+    EXPECT_EQ(colour(), form1::kWhite);
+    EXPECT_TRUE(ToolTipOf(window_->Handle(), verdict) == why);
+}
+
 // Saves the picture where the environment `variable` says, as a 32-bit BMP,
 // for the screenshot script; nothing when it is not set.
 void SaveBitmap(const std::vector<std::uint32_t>& pixels, int width, int height,
@@ -507,9 +534,12 @@ TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
         const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
         EXPECT_TRUE(message.ends_with(japanese ? c.fault_ends : c.fault_ends_english)) << Utf8(message);
         EXPECT_EQ(message.empty(), c.fault_ends.empty());
-        // Typing in a box: the entries are no longer the file's.
+        // Typing in a box: the entries are no longer the file's, nor is the record.
         SetWindowTextW(Control("owarine(0)"), L"1");
         EXPECT_EQ(Utf8(TextOf(window_->Handle())), std::string(form1::kCaption));
+        if (!c.entries.empty()) {
+            EXPECT_EQ(Utf8(ToolTipOf(window_->Handle(), Control("予想"))), std::string(form1::kStaleVerdictDescription));
+        }
     }
 }
 
