@@ -29,6 +29,8 @@ public:
     std::optional<Call> Add(const TradingDay& day);
 
     std::size_t days() const { return days_; }
+    // Whether a split has put the days held on another scale than they came.
+    bool rescaled() const { return report_.split_count > 0; }
     // The last day added, and the two before it (oldest first), as many as
     // were added.
     std::span<const TradingDay> last_days() const;

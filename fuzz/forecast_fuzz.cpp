@@ -188,7 +188,10 @@ bool SameReport(const backtest::Report& a, const backtest::Report& b) {
            a.called_up == b.called_up && a.rose == b.rose && a.moved == b.moved && a.moved_alike == b.moved_alike &&
            bits(a.move_after_no_change) == bits(b.move_after_no_change) &&
            a.move_days_no_change == b.move_days_no_change && bits(a.move_after_other) == bits(b.move_after_other) &&
-           a.move_days_other == b.move_days_other && a.latest == b.latest;
+           a.move_days_other == b.move_days_other && a.latest == b.latest && a.split_count == b.split_count &&
+           std::equal(a.splits.begin(), a.splits.end(), b.splits.begin(), [](const auto& x, const auto& y) {
+               return x.date == y.date && x.shares == y.shares;
+           });
 }
 
 // Counting each stock's days as they come, without keeping them, gives the

@@ -426,8 +426,9 @@ void PriceFileReader::State::Adjust(std::span<const std::string_view> fields, do
 }
 
 // A stock whose rows leave date order can still be sorted while every day
-// counted is among the last three its backtest holds; after that, the file
-// is read again keeping the days.
+// counted is among the last three its backtest holds, as they were read;
+// after that, or once a split has put them on another scale, the file is
+// read again keeping the days.
 void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
     TradingDays& days = stocks[stock].days;
     if (!CountsAsItReads(keep) || !days.empty()) {
@@ -439,7 +440,7 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
     Backtest& backtest = *counted;
     if (backtest.days() == 0 || day.date > backtest.last_days().back().date) {
         backtest.Add(day);
-    } else if (backtest.days() > backtest.last_days().size()) {
+    } else if (backtest.days() > backtest.last_days().size() || backtest.rescaled()) {
         again = KeepingDays();
     } else {
         for (const TradingDay& earlier : backtest.last_days()) days.push_back(earlier);

@@ -439,6 +439,12 @@ TEST(ReadPriceFile, CountingDaysAsTheyComeGivesWhatKeepingThemGives) {
         "2024-01-05,A,12,6\n2024-01-05,B,19,6\n2024-01-09,A,11,9\n2024-01-09,B,21,9\n"
         "2024-01-10,A,13,7\n2024-01-10,B,22,7\n2024-01-11,A,12,8\n2024-01-11,B,20,8\n2024-01-08,B,18,3\n",
         Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}}),
+        // A split among the first days, then a row out of order: the days
+        // copied to be sorted were already on the new scale, so that a file
+        // named no split where a pipe named one, or named one split twice.
+        Rows({{"2024-01-04", 1, 2}, {"2024-01-05", 2, 2}, {"2042-01-09", 3, 3}, {"2024-01-10", 2, 4}}),
+        Rows({{"2024-01-04", 500, 100}, {"2024-01-05", 100, 600}, {"2024-01-10", 101, 590}, {"2024-01-09", 99, 610},
+              {"2024-01-11", 100, 600}}),
         // Shift_JIS found late (half-width katakana read as UTF-8 first), and out of order late.
         "\xC3\xBD,Date,Close,Volume\n\xC3\xBD,2024-01-04,1,1\n2x,2024-01-05,2,2\n3x,2024-01-09,3,3\n"
         "4x,2024-01-10,4,4\n5x,2024-01-08,5,5\n\x8F\x49\x92\x6C,2024-01-11,4,\x82\x50\n",
