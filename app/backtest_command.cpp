@@ -51,7 +51,7 @@ public:
     explicit Run(const BacktestOptions& options) : options_(options) {
         // Several files are joined by code: a market one file a day. A list
         // is of the stocks each file holds.
-        if (options.files.size() > 1 && !options.list) joined_.emplace();
+        if (options.files.size() > 1 && !options.list) joined_.emplace(Splits());
         if (options.chart != "-") writer_ = WriterOf(options);
     }
 
@@ -72,7 +72,7 @@ public:
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream == stdin ? nullptr : stream,
                                                                                std::fclose);
         try {
-            std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping(file));
+            std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping(file), 4, Splits());
             if (joined_) {
                 joined_->Add(file, std::move(stocks));
                 return;
@@ -113,6 +113,8 @@ private:
         return options.json ? backtest::MakeJsonReportWriter(WriteOrThrow) : backtest::MakeTextReportWriter(WriteOrThrow);
     }
 
+    backtest::Splits Splits() const { return options_.as_is ? backtest::Splits::kAsIs : backtest::Splits::kTaken; }
+
     // Only the picture of a single stock needs its days, and it is known to
     // be single only at the end: a file's days are read again then, so that
     // a market drawn as dots costs what its report costs. Standard input
@@ -134,7 +136,8 @@ private:
         }
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
         try {
-            for (backtest::Stock& stock : backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays)) {
+            for (backtest::Stock& stock :
+                 backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays, 4, Splits())) {
                 if (stock.code == drawn.code && !stock.fault) first_days_ = std::move(stock.days);
             }
         } catch (const backtest::PriceFileError& error) {
@@ -179,7 +182,7 @@ private:
         }
         const auto draw = [&](const backtest::ChartOut& out) {
             if (reports_.size() == 1) {
-                backtest::StockChart(reports_.front(), first_days_, out);
+                backtest::StockChart(reports_.front(), first_days_, out, Splits());
             } else {
                 backtest::ManyStocksChart(reports_, out);
             }
@@ -290,6 +293,8 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
             files_only = true;
         } else if (!files_only && args[i] == "--json") {
             options.json = true;
+        } else if (!files_only && args[i] == "--as-is") {
+            options.as_is = true;
         } else if (!files_only && args[i] == "--chart") {
             if (list) return Say(Msg("--chart does not go with --list"));
             if (options.chart) return Say(Msg("--chart is given twice"));

@@ -16,13 +16,15 @@ struct BacktestOptions {
     bool list = false;
     std::vector<std::string> files;  // "-" for standard input, once at the most
     bool json = false;
+    // --as-is: the files read as they stand, with no split taken.
+    bool as_is = false;
     // An SVG file to write, never one of the files read; "-" for standard
     // output, in place of the report.
     std::optional<std::string> chart;
 };
 
-// The options after --backtest: [--json] [--chart FILE.svg|-] [--] FILE...,
-// or after --list: [--json] [--] FILE... A usage error is one line that
+// The options after --backtest: [--json] [--as-is] [--chart FILE.svg|-] [--]
+// FILE..., or after --list: [--json] [--as-is] [--] FILE... A usage error is one line that
 // names the mistake.
 using ParsedBacktestOptions = std::variant<BacktestOptions, std::string>;
 ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& args, bool list = false);

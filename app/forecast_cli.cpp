@@ -24,13 +24,16 @@ using messages::Say;
 std::string Usage() {
     return Say(Msg("usage: yotsubane-forecast [--explain] [--]\n"
                    "           CLOSE0 VOLUME0 CLOSE1 VOLUME1 CLOSE2 VOLUME2\n"
-                   "       yotsubane-forecast --backtest [--json] [--chart FILE.svg] [--] FILE...\n"
-                   "       yotsubane-forecast --list [--json] [--] FILE|FOLDER...\n"
+                   "       yotsubane-forecast --backtest [--json] [--as-is] [--chart FILE.svg]\n"
+                   "           [--] FILE...\n"
+                   "       yotsubane-forecast --list [--json] [--as-is] [--] FILE|FOLDER...\n"
                    "       yotsubane-forecast -h | --help | --version\n"
                    "\n"
                    "Day 0 is today, 1 yesterday, 2 the day before yesterday. Prints the six\n"
                    "entries rewritten as plain numbers, tab-separated, then the verdict.\n"
                    "--explain adds a line for each rule that held: its number, weight and meaning.\n"
+                   "Entries read as people type them: full-width digits, 1,200, ¥5, and 千, 万\n"
+                   "and 億 (1.2万 is 12000).\n"
                    "-- ends the options, for entries that begin with a dash.\n"
                    "--backtest forecasts every day of daily price files (CSV, tab- or\n"
                    "semicolon-separated; UTF-8, Shift_JIS or UTF-16; FILE - for standard input;\n"
@@ -38,6 +41,11 @@ std::string Usage() {
                    "followed by a rise or a fall, beside what chance and simple rules do;\n"
                    "several reports are pooled. --json writes them as JSON, --chart draws them.\n"
                    "--chart - writes the picture to standard output in place of the report.\n"
+                   "An adjusted close column (Adj Close, 調整後終値) is counted in place of the\n"
+                   "close, so that a split is no move. Without one, a day whose close moves by a\n"
+                   "split's ratio while its volume moves the other way is taken for a split, and\n"
+                   "the days before it are counted on its scale; the report names it. --as-is\n"
+                   "reads the files as they stand, with no split taken.\n"
                    "--list reads the files as --backtest does, each on its own, and prints a\n"
                    "line a stock: code, name, last date, close, tomorrow's verdict, how often\n"
                    "that verdict came before and how often it hit, the hit ratio of all\n"
@@ -77,6 +85,7 @@ std::string ForecastMistake(const std::vector<std::string_view>& args, std::size
             return Say(explained ? Msg("--explain does not go with --backtest") : Msg("--backtest must come first"));
         }
         if (option == "--json") return Say(Msg("--json works only after --backtest or --list"));
+        if (option == "--as-is") return Say(Msg("--as-is works only after --backtest or --list"));
         if (option == "--chart") return Say(Msg("{1} works only after --backtest", option));
         if (option == "--help" || option == "-h" || option == "--version") return Say(Msg("{1} goes alone", option));
         return Say(Msg("unknown option {1}", backtest::Shown(option)));

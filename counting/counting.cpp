@@ -96,7 +96,9 @@ std::optional<Call> Backtest::Add(const TradingDay& day) {
         // Within a month the days tell the gap; across, the calendar does.
         const bool same_month = day.date / 100 == before.date / 100;
         report_.wide_gaps += same_month ? day.date - before.date >= 7 : DayNumber(day.date) - DayNumber(before.date) >= 7;
-        if (const std::optional<Split> split = SplitBetween(before, day)) TakeSplit(*split);
+        if (take_splits_) {
+            if (const std::optional<Split> split = SplitBetween(before, day)) TakeSplit(*split);
+        }
     }
     if (days_ == 0) report_.first_date = day.date;
     report_.last_date = day.date;
@@ -156,8 +158,8 @@ Report Backtest::Finish() const {
     return report;
 }
 
-Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call) {
-    Backtest backtest;
+Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call, Splits splits) {
+    Backtest backtest(splits);
     for (const TradingDay& day : days) {
         const std::optional<Call> call = backtest.Add(day);
         if (call && on_call) on_call(*call);

@@ -16,6 +16,11 @@
 
 namespace backtest {
 
+// Whether a backtest takes the splits its days show (SplitBetween) and puts
+// the days before each on its scale, or counts the days as they stand, for a
+// user or script that knows better.
+enum class Splits { kTaken, kAsIs };
+
 // The backtest as the days come, one at a time in date order, holding only
 // the last three: what RunBacktest gives for all the days added so far. At a
 // split (SplitBetween) the days held are put on the new scale, as an
@@ -24,6 +29,8 @@ namespace backtest {
 // Trivially destructible, so that it may live in a DayArena.
 class Backtest {
 public:
+    explicit Backtest(Splits splits = Splits::kTaken) : take_splits_(splits == Splits::kTaken) {}
+
     // The day follows the last one added. Gives the day before it when
     // that one was called, now that its next day is known.
     std::optional<Call> Add(const TradingDay& day);
@@ -45,6 +52,7 @@ private:
     std::array<TradingDay, 3> last_{};  // oldest first
     std::size_t days_ = 0;
     Report report_;
+    bool take_splits_;
 };
 static_assert(std::is_trivially_destructible_v<Backtest>);
 
@@ -66,6 +74,7 @@ std::string SplitRatio(const Split& split);
 // what d[t+1]'s close did; a day whose sums leave the double range has no
 // verdict and is not counted. `days` are in date order, at least four. Each
 // called day also goes to `on_call`, when given, as it is counted.
-Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call = {});
+Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call = {},
+                   Splits splits = Splits::kTaken);
 
 }  // namespace backtest

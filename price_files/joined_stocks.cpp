@@ -92,7 +92,7 @@ std::vector<JoinedStocks::Joined> JoinedStocks::Finish() {
             const PriceFileError too_few = TooFewDays(entry.stock.days.size());
             fault = NamedFault{files_[entry.first_file], entry.stock.code, too_few.line(), too_few.message()};
         }
-        if (!fault) entry.stock.report = RunBacktest(entry.stock.days);
+        if (!fault) entry.stock.report = RunBacktest(entry.stock.days, {}, splits_);
         joined.push_back({files_[entry.first_file], std::move(entry.stock), std::move(fault)});
     }
     return joined;

@@ -20,6 +20,9 @@ namespace backtest {
 
 class JoinedStocks {
 public:
+    // The joined stocks are counted taking their splits or as they stand.
+    explicit JoinedStocks(Splits splits = Splits::kTaken) : splits_(splits) {}
+
     // The stocks of the next file, read with PriceFileReader::Keep::kDaysToJoin.
     void Add(const std::string& file, std::vector<Stock> stocks);
 
@@ -53,6 +56,7 @@ private:
     NamedFault DateTwice(const Entry& entry, std::uint32_t first_file, std::uint32_t first_line,
                          std::uint32_t again_file, std::uint32_t again_line) const;
 
+    Splits splits_;
     std::shared_ptr<DayArena> arena_ = std::make_shared<DayArena>();
     std::vector<std::string> files_;
     std::vector<Entry> entries_;

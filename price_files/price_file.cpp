@@ -68,7 +68,7 @@ TradingDays LastDaysOf(const Stock& stock, PriceFileReader::Keep keep, std::shar
 
 struct PriceFileReader::State {
     explicit State(Reading reading)
-        : keep(reading.keep), fewest_days(reading.fewest_days) {
+        : keep(reading.keep), fewest_days(reading.fewest_days), splits(reading.splits) {
         if (reading.text == Text::kShiftJis) {
             decoding = Decoding::kShiftJis;
             shift_jis.emplace();
@@ -89,6 +89,7 @@ struct PriceFileReader::State {
     std::string utf16_text;  // a chunk as UTF-8
     Keep keep = Keep::kDays;
     std::size_t fewest_days = 4;
+    Splits splits = Splits::kTaken;
     std::optional<Reading> again;  // how the file must be read anew
 
     // The record being gathered: a quoted field may hold line breaks, so a
@@ -135,9 +136,10 @@ struct PriceFileReader::State {
     std::size_t StockOf(std::string_view code);
     void AddDay(std::size_t stock, const TradingDay& day);
     Stock Finish(StockSoFar& stock);
-    Reading AsShiftJis() const { return {Text::kShiftJis, keep, fewest_days}; }
+    Reading AsShiftJis() const { return {Text::kShiftJis, keep, fewest_days, splits}; }
     Reading KeepingDays() const {
-        return {decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis, Keep::kDays, fewest_days};
+        return {decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis, Keep::kDays, fewest_days,
+                splits};
     }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
@@ -251,7 +253,7 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
             SortAndCheckDates(stock.days);
         } else {
             CheckDays(stock.days, fewest_days);
-            stock.report = RunBacktest(stock.days);
+            stock.report = RunBacktest(stock.days, {}, splits);
             if (CountsAsItReads(keep)) stock.days = LastDaysOf(stock, keep, arena);
         }
     } catch (const PriceFileError& fault) {
@@ -436,7 +438,7 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
         return;
     }
     Backtest*& counted = stocks[stock].backtest;
-    if (counted == nullptr) counted = new (arena->Allocate(sizeof(Backtest), alignof(Backtest))) Backtest();
+    if (counted == nullptr) counted = new (arena->Allocate(sizeof(Backtest), alignof(Backtest))) Backtest(splits);
     Backtest& backtest = *counted;
     if (backtest.days() == 0 || day.date > backtest.last_days().back().date) {
         backtest.Add(day);
@@ -513,13 +515,13 @@ std::vector<Stock> ReadAgainAsAsked(PriceFileReader::Reading reading, PriceFileR
 
 }  // namespace
 
-std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, PriceFileReader::Keep keep) {
+std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, PriceFileReader::Keep keep, Splits splits) {
     const auto feed = [&](PriceFileReader& reader) {
         bool whole = true;
         for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
         return whole;
     };
-    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, keep}, keep, feed, [] {});
+    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, keep, 4, splits}, keep, feed, [] {});
 }
 
 namespace {
@@ -548,7 +550,7 @@ std::optional<Snapshot> SnapshotOf(std::FILE* file) {
 
 }  // namespace
 
-std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days) {
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits) {
     const std::optional<Snapshot> before = SnapshotOf(file);
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
@@ -568,7 +570,7 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
         if (std::fseek(file, 0, SEEK_SET) != 0) throw PipeCannotBeReadAgain();
     };
     std::vector<Stock> stocks =
-        ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days}, keep, feed, rewind);
+        ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days, splits}, keep, feed, rewind);
     if (before && SnapshotOf(file) != before) throw ChangedWhileRead();
     return stocks;
 }

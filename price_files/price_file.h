@@ -112,6 +112,7 @@ public:
         // Fewer days are a stock's fault: a backtest needs four; a window
         // can forecast from three, though it has no record to show.
         std::size_t fewest_days = 4;
+        Splits splits = Splits::kTaken;
     };
     PriceFileReader();
     explicit PriceFileReader(Reading reading);
@@ -139,7 +140,8 @@ private:
 
 // A whole file already in memory, fed in chunks of `chunk` bytes.
 std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 << 16,
-                                 PriceFileReader::Keep keep = PriceFileReader::Keep::kDays);
+                                 PriceFileReader::Keep keep = PriceFileReader::Keep::kDays,
+                                 Splits splits = Splits::kTaken);
 
 // A file as it is read, never held whole; read again from its start when the
 // reader asks. A regular file whose size or time of change is not the same
@@ -148,6 +150,6 @@ std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 <
 // days are always kept, and a file that turns out to be Shift_JIS late is a
 // PriceFileError that says so.
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays,
-                                 std::size_t fewest_days = 4);
+                                 std::size_t fewest_days = 4, Splits splits = Splits::kTaken);
 
 }  // namespace backtest

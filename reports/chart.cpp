@@ -402,7 +402,7 @@ std::vector<double> DayCountTicks(double log_low, double log_high) {
 
 }  // namespace
 
-void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out) {
+void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out, Splits splits) {
     constexpr double kTop = 80, kBottom = 330, kRatioTop = 420, kRatioBottom = 590, kHeight = 690;
     Layout layout({0, 0, kWidth, kHeight});
     const auto [lowest, highest] = std::minmax_element(days.begin(), days.end(),
@@ -434,7 +434,7 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
     Points hit_line, band_high, band_low, up_line, alike_line, blind_line;
     int hits = 0, rose = 0, up = 0, n = 0, moved = 0, alike = 0;
     std::string marks;
-    RunBacktest(days, [&](const Call& call) {
+    const auto mark = [&](const Call& call) {
         const double x = x_of(call.index);
         marks += std::string("<circle class=\"") + (call.hit ? "hit" : "miss") + "\" cx=\"" + Number(x) + "\" cy=\"" +
                  Number(price_y(call.close)) + "\" r=\"2.2\" fill=\"" + (call.hit ? kHitColour : kMissColour) + "\"/>\n";
@@ -455,7 +455,8 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
         AddPoint(up_line, x, ratio_y(static_cast<double>(rose) / n));
         if (moved > 0) AddPoint(alike_line, x, ratio_y(static_cast<double>(alike) / moved));
         AddPoint(blind_line, x, ratio_y(BlindHitRatio(up, rose, n)));
-    });
+    };
+    RunBacktest(days, mark, splits);
     svg += marks;
 
     LegendRow ratio_legend(layout, kLeft, kRatioTop - 36);
@@ -613,9 +614,9 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     svg.Flush();
 }
 
-std::string StockChart(const NamedReport& named, const TradingDays& days) {
+std::string StockChart(const NamedReport& named, const TradingDays& days, Splits splits) {
     std::string svg;
-    StockChart(named, days, [&svg](std::string_view piece) { svg += piece; });
+    StockChart(named, days, [&svg](std::string_view piece) { svg += piece; }, splits);
     return svg;
 }
 

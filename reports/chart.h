@@ -23,9 +23,10 @@ using ChartOut = std::function<void(std::string_view)>;
 // misses in two colours (circles of class "hit" and "miss"); under them the
 // running hit ratio beside the running "always up" ratio and the ratio a
 // blind forecaster calling in the rules' proportions would expect. `days`
-// are the stock's, as RunBacktest takes them.
-void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out);
-std::string StockChart(const NamedReport& named, const TradingDays& days);
+// are the stock's, as RunBacktest takes them, counted as `splits` asks.
+void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out,
+                Splits splits = Splits::kTaken);
+std::string StockChart(const NamedReport& named, const TradingDays& days, Splits splits = Splits::kTaken);
 
 // Many stocks: one dot per report that called any day (circles of class
 // "stock"), its hit ratio against its called days, inside the funnel within

@@ -341,6 +341,8 @@ TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
          "--json は --backtest か --list のあとでだけ使えます"},
         {{"--json", "--list", "a.csv"}, "--json works only after --backtest or --list",
          "--json は --backtest か --list のあとでだけ使えます"},
+        {{"--as-is", "--backtest", "a.csv"}, "--as-is works only after --backtest or --list",
+         "--as-is は --backtest か --list のあとでだけ使えます"},
         {{"--list"}, "--list needs at least one price file or folder",
          "--list には株価ファイルかフォルダーが少なくとも1つ要ります"},
         {{"--list", "--chart", "a.svg", "a.csv"}, "--chart does not go with --list",
@@ -544,6 +546,16 @@ TEST(ListCommand, ASplitThatWasPutRightIsSaid) {
     const Outcome json = RunForecastCommand({"--list", "--json", Utf8(prices)});
     EXPECT_NE(json.out.find("\"split_count\": 1"), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"ratio\": \"1:5\""), std::string::npos) << json.out;
+    // --as-is: the file as it stands, for a user or script that knows better.
+    for (const char* listing : {"--list", "--backtest"}) {
+        SCOPED_TRACE(listing);
+        const Outcome as_is = RunForecastCommand({listing, "--as-is", "--json", Utf8(prices)});
+        EXPECT_EQ(as_is.status, 0) << as_is.err;
+        EXPECT_EQ(as_is.out.find("split_count"), std::string::npos) << as_is.out;
+    }
+    const Outcome report = RunForecastCommand({"--backtest", "--as-is", Utf8(prices)});
+    EXPECT_EQ(report.out.find("株式分割"), std::string::npos) << report.out;
+    EXPECT_NE(report.out.find("明日は"), std::string::npos) << report.out;
 }
 
 #ifdef _WIN32
