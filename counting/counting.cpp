@@ -6,6 +6,7 @@
 #include <span>
 
 #include "counting/counting.h"
+#include "counting/exact_scale.h"
 #include "forecast/forecast.h"
 
 namespace backtest {
@@ -52,14 +53,16 @@ std::optional<Split> SplitBetween(const TradingDay& before, const TradingDay& da
 
 namespace {
 
+// Exactly, as a person would write it: an unchanged day across a split is
+// no move.
 void Rescale(TradingDay& day, const Split& split) {
-    const double n = std::abs(split.shares);
+    const auto n = static_cast<std::uint32_t>(std::abs(split.shares));
     if (split.shares > 0) {
-        day.close /= n;
-        day.volume *= n;
+        day.close = ScaledExactly(day.close, 1, n);
+        day.volume = ScaledExactly(day.volume, n, 1);
     } else {
-        day.close *= n;
-        day.volume /= n;
+        day.close = ScaledExactly(day.close, n, 1);
+        day.volume = ScaledExactly(day.volume, 1, n);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "counting/counting.h"
+#include "counting/exact_scale.h"
 #include "counting/report.h"
 #include "counting/statistics.h"
 #include "forecast/forecast.h"
@@ -658,4 +659,43 @@ TEST(ListColumns, HitRatiosSortByTheLowEndOfTheirInterval) {
                                << many_cells[static_cast<std::size_t>(column)];
         EXPECT_NE(backtest::SpecOf(column).tip.find("下の端"), std::string_view::npos);
     }
+}
+
+// 1108.2 after a 1:3 split was 369.40000000000003: a day unchanged across the
+// split counted as a fall, and the boxes showed a figure nobody writes.
+TEST(ScaledExactly, GivesTheDoubleNearestTheExactDecimal) {
+    const struct {
+        double value;
+        std::uint32_t times, over;
+        double scaled;
+    } cases[] = {
+        {1108.2, 1, 3, 369.4},
+        {1111.9, 1, 3, 370.6333333333333},  // no decimal holds 370.6333…: the nearest double, where plain arithmetic gave …34
+        {0.3, 1, 3, 0.1},
+        {12345.67, 5, 1, 61728.35},
+        {1e-300, 1, 100, 1e-302},
+        {-4.4, 1, 2, -2.2},
+        {1e308, 100, 1, 1e308 * 100},  // beyond the doubles: as plain arithmetic gives it
+        {0, 1, 3, 0},
+    };
+    for (const auto& [value, times, over, scaled] : cases) {
+        SCOPED_TRACE(std::to_string(value) + " * " + std::to_string(times) + " / " + std::to_string(over));
+        EXPECT_EQ(backtest::ScaledExactly(value, times, over), scaled);
+    }
+    EXPECT_NE(1108.2 / 3, 369.4);  // what plain arithmetic gave
+    EXPECT_EQ(forecast::FormatNumber(backtest::ScaledExactly(1108.2, 1, 3)), "369.4");
+}
+
+TEST(RunBacktest, ADayUnchangedAcrossASplitIsNoMove) {
+    // 1:3 on the 5th: 1108.2 then 369.4 on three times the volume, then a rise.
+    const backtest::TradingDays days = {{1100, 1000, 20240101, 2}, {1105.5, 1100, 20240102, 3},
+                                        {1108.2, 1000, 20240103, 4}, {369.4, 3000, 20240104, 5},
+                                        {370, 3100, 20240105, 6},    {371, 3000, 20240108, 7}};
+    const backtest::Report report = backtest::RunBacktest(days);
+    ASSERT_EQ(report.split_count, 1);
+    EXPECT_EQ(backtest::OnLatestScale(days[2], report).close, 369.4);
+    // The day after the split followed an unchanged close: it moved from no day.
+    std::size_t unchanged = 0;
+    for (const backtest::VerdictCounts& counts : report.by_score) unchanged += static_cast<std::size_t>(counts.unchanged);
+    EXPECT_EQ(unchanged, 1u);
 }
