@@ -9,6 +9,7 @@
 #include "counting/counting.h"
 #include "counting/report.h"
 #include "counting/statistics.h"
+#include "price_files/dates.h"
 #include "price_files/text_encoding.h"
 #include "reports/report_writer.h"
 
@@ -281,20 +282,20 @@ void AddPoint(Points& line, double x, double y) {
 
 // The closes at most two per pixel column: their lowest and highest, in
 // day order, so that a long history stays a small file and looks the same.
-Points CloseLine(const TradingDays& days, const std::function<double(std::size_t)>& x_of,
-                 const std::function<double(double)>& y_of) {
+Points CloseLine(std::size_t days, const std::function<double(std::size_t)>& close_of,
+                 const std::function<double(std::size_t)>& x_of, const std::function<double(double)>& y_of) {
     Points points;
     std::size_t i = 0;
-    while (i < days.size()) {
+    while (i < days) {
         const double column = std::floor(x_of(i));
         std::size_t lowest = i, highest = i, end = i;
-        while (end < days.size() && std::floor(x_of(end)) == column) {
-            if (days[end].close < days[lowest].close) lowest = end;
-            if (days[end].close > days[highest].close) highest = end;
+        while (end < days && std::floor(x_of(end)) == column) {
+            if (close_of(end) < close_of(lowest)) lowest = end;
+            if (close_of(end) > close_of(highest)) highest = end;
             ++end;
         }
         for (const std::size_t k : {std::min(lowest, highest), std::max(lowest, highest)}) {
-            points.emplace_back(x_of(k), y_of(days[k].close));
+            points.emplace_back(x_of(k), y_of(close_of(k)));
             if (lowest == highest) break;
         }
         i = end;
@@ -400,14 +401,38 @@ std::vector<double> DayCountTicks(double log_low, double log_high) {
     return ticks;
 }
 
+// Each split the counts were put right for: a dashed line on its first day
+// on the new scale, with its ratio and date, so that a reader of the file's
+// raw closes finds where the scale changed.
+std::string SplitMarks(Layout& layout, const Report& report, const TradingDays& days,
+                       const std::function<double(std::size_t)>& x_of, double bottom, double top) {
+    std::string marks;
+    const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
+    for (std::size_t i = 0; i < listed; ++i) {
+        const Split& split = report.splits[i];
+        const auto at = std::find_if(days.begin(), days.end(), [&](const TradingDay& day) { return day.date >= split.date; });
+        const double x = x_of(std::min(static_cast<std::size_t>(at - days.begin()), days.size() - 1));
+        marks += "<line class=\"split\" x1=\"" + Number(x) + "\" y1=\"" + Number(top) + "\" x2=\"" + Number(x) +
+                 "\" y2=\"" + Number(bottom) + "\" stroke=\"#b35806\" stroke-dasharray=\"4 3\"/>\n";
+        const std::string label = "株式分割 " + SplitRatio(split) + "（" + DateText(split.date) + "）";
+        marks += layout.Put(x + 3, top + 12 + 14 * static_cast<double>(i), label, Anchor::kStart, 11, "split");
+    }
+    return marks;
+}
+
 }  // namespace
 
 void StockChart(const NamedReport& named, const TradingDays& days, const ChartOut& out, Splits splits) {
     constexpr double kTop = 80, kBottom = 330, kRatioTop = 420, kRatioBottom = 590, kHeight = 690;
     Layout layout({0, 0, kWidth, kHeight});
-    const auto [lowest, highest] = std::minmax_element(days.begin(), days.end(),
-                                                       [](const auto& a, const auto& b) { return a.close < b.close; });
-    const Ticks prices = NiceTicks(lowest->close, highest->close, 6);
+    // The closes on the latest scale, as the counts have them: a split is no cliff.
+    const auto close_of = [&](std::size_t day) { return OnLatestScale(days[day], named.report).close; };
+    double lowest = close_of(0), highest = lowest;
+    for (std::size_t day = 1; day < days.size(); ++day) {
+        lowest = std::min(lowest, close_of(day));
+        highest = std::max(highest, close_of(day));
+    }
+    const Ticks prices = NiceTicks(lowest, highest, 6);
     const double span = std::max(1, static_cast<int>(days.size()) - 1);
     const auto x_of = [&](std::size_t day) { return kLeft + (kRight - kLeft) * static_cast<double>(day) / span; };
     const auto price_y = [&](double close) { return kBottom - (kBottom - kTop) * Between(close, prices.low, prices.high); };
@@ -427,7 +452,8 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
         svg += layout.Put(kLeft - 6, price_y(price) + 4, TickNumber(price, prices.step), Anchor::kEnd, 11);
     }
     svg += DateAxis(layout, days, x_of, kBottom, kTop);
-    svg += Polyline(CloseLine(days, x_of, price_y), "#555", "close");
+    svg += SplitMarks(layout, named.report, days, x_of, kBottom, kTop);
+    svg += Polyline(CloseLine(days.size(), close_of, x_of, price_y), "#555", "close");
 
     // Under them, the running ratios from the tenth called day on (before
     // that they say nothing), the hit ratio with its 95 % band.
@@ -437,7 +463,7 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
     const auto mark = [&](const Call& call) {
         const double x = x_of(call.index);
         marks += std::string("<circle class=\"") + (call.hit ? "hit" : "miss") + "\" cx=\"" + Number(x) + "\" cy=\"" +
-                 Number(price_y(call.close)) + "\" r=\"2.2\" fill=\"" + (call.hit ? kHitColour : kMissColour) + "\"/>\n";
+                 Number(price_y(close_of(call.index))) + "\" r=\"2.2\" fill=\"" + (call.hit ? kHitColour : kMissColour) + "\"/>\n";
         if (marks.size() >= 1 << 16) {
             svg += marks;
             marks.clear();

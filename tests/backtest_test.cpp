@@ -661,6 +661,37 @@ TEST(ListColumns, HitRatiosSortByTheLowEndOfTheirInterval) {
     }
 }
 
+// A file whose split the report named was drawn on its raw closes: an
+// unmarked 80 % cliff, an axis up to 1,000 for a stock at 200. It is drawn
+// on the later scale, as the counts use, the split marked with its ratio and
+// date; --as-is draws the file as it stands.
+TEST(StockChart, ASplitIsDrawnOnTheLaterScaleAndMarked) {
+    backtest::TradingDays days;
+    for (std::uint32_t day = 0; day < 60; ++day) {
+        const bool after = day >= 30;
+        days.push_back({(after ? 200.0 : 1000.0) + day % 3, after ? 5000.0 + day : 1000.0 + day,
+                        static_cast<std::int32_t>(20240101 + day / 28 * 100 + day % 28), day + 2});
+    }
+    const std::regex tick(R"(>(\d+)</text>)");
+    const auto highest_tick = [&](const std::string& svg) {
+        int highest = 0;
+        for (auto at = std::sregex_iterator(svg.begin(), svg.end(), tick); at != std::sregex_iterator(); ++at) {
+            highest = std::max(highest, std::stoi((*at)[1]));
+        }
+        return highest;
+    };
+    const backtest::Report report = backtest::RunBacktest(days);
+    ASSERT_EQ(report.split_count, 1);
+    const std::string svg = backtest::StockChart({.file = "x.csv", .report = report}, days);
+    EXPECT_LT(highest_tick(svg), 300) << svg;
+    EXPECT_NE(svg.find("class=\"split\""), std::string::npos);
+    EXPECT_NE(svg.find("株式分割 1:5（2024-02-03）"), std::string::npos);
+    const backtest::Report as_is = backtest::RunBacktest(days, {}, backtest::Splits::kAsIs);
+    const std::string raw = backtest::StockChart({.file = "x.csv", .report = as_is}, days, backtest::Splits::kAsIs);
+    EXPECT_GE(highest_tick(raw), 1000);
+    EXPECT_EQ(raw.find("class=\"split\""), std::string::npos);
+}
+
 // 1108.2 after a 1:3 split was 369.40000000000003: a day unchanged across the
 // split counted as a fall, and the boxes showed a figure nobody writes.
 TEST(ScaledExactly, GivesTheDoubleNearestTheExactDecimal) {
