@@ -178,12 +178,13 @@ std::string_view ConclusionWords(Conclusion conclusion) {
     return kWords[static_cast<std::size_t>(conclusion)];
 }
 
-ListedStock::ListedStock(const NamedReport& named_, std::string_view file_, const std::optional<Chances>& chances_)
-    : named(named_),
-      file(file_),
-      judged(chances_.has_value()),
-      chances(chances_.value_or(ChancesAlone(named_.report))),
-      record(RecordOf(named_.report, chances)) {}
+ListedStock::ListedStock(const NamedReport& stock, std::string_view shown_file,
+                         const std::optional<Chances>& judged_chances)
+    : named(stock),
+      file(shown_file),
+      judged(judged_chances.has_value()),
+      chances(judged_chances.value_or(ChancesAlone(stock.report))),
+      record(RecordOf(stock.report, chances)) {}
 
 ListCells ListCellsOf(const NamedReport& named, std::string_view file, const std::optional<Chances>& chances) {
     const ListedStock stock(named, file, chances);

@@ -41,7 +41,7 @@ inline constexpr std::size_t kListColumnCount = static_cast<std::size_t>(ListCol
 // the stocks judged with it (none while others are still to be read), and
 // its record, taken once for every column.
 struct ListedStock {
-    ListedStock(const NamedReport& named, std::string_view file, const std::optional<Chances>& chances);
+    ListedStock(const NamedReport& stock, std::string_view shown_file, const std::optional<Chances>& judged_chances);
 
     const NamedReport& named;
     std::string_view file;  // as the file column shows it
