@@ -118,6 +118,8 @@ std::vector<PathToRead> PathsToRead(const std::vector<std::string>& paths) {
     return read;
 }
 
+std::string FaultTitle() { return messages::Say(messages::Msg("The price file cannot be read")); }
+
 std::optional<ListColumn> ColumnOfDigit(char digit) {
     if (digit < '0' || digit > '9') return std::nullopt;
     // 1 is the first column, and 0 comes after 9, as on the keyboard.

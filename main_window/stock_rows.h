@@ -29,7 +29,10 @@ inline constexpr FileType kFileTypes[] = {
     {"すべてのファイル", {}},
 };
 inline constexpr std::string_view kListTitle = "銘柄の一覧";
-inline constexpr std::string_view kFaultTitle = "株価ファイルを読めません";
+// The title of the box that shows a file's fault line: in the user's
+// language, as the line is (a Japanese title over an English line was one
+// text for both).
+std::string FaultTitle();
 
 // One stock of a file, or what kept a file or a stock from being read.
 struct StockRow {

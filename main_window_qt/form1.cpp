@@ -290,7 +290,7 @@ void Form1::AskForPriceFile() {
 }
 
 void Form1::ShowFault(const std::string& line) {
-    QMessageBox::warning(this, FromUtf8(kFaultTitle), FromUtf8(line));
+    QMessageBox::warning(this, FromUtf8(FaultTitle()), FromUtf8(line));
 }
 
 Form1::~Form1() = default;

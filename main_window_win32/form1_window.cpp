@@ -498,7 +498,7 @@ void Form1Window::TakeRows() {
 }
 
 void Form1Window::ShowFault(const std::string& line) {
-    MessageBoxW(window_, Utf16(line).c_str(), Utf16(kFaultTitle).c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(window_, Utf16(line).c_str(), Utf16(FaultTitle()).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void Form1Window::Choose(const StockRow& row) {

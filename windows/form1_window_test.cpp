@@ -389,12 +389,14 @@ std::vector<std::uint32_t> ScreenPixels(const RECT& on_screen) {
 // What the message box of a file that cannot be read said; a timer closes
 // it, since it runs its own message loop.
 std::wstring* g_message = nullptr;
+std::wstring g_message_title;
 
 void CALLBACK AnswerMessageBox(HWND, UINT, UINT_PTR, DWORD) {
-    if (const HWND box = FindWindowW(L"#32770", Utf16(kFaultTitle).c_str()); box != nullptr) {
+    if (const HWND box = FindWindowW(L"#32770", nullptr); box != nullptr && GetDlgItem(box, 0xFFFF) != nullptr) {
         wchar_t text[512] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 512);
         *g_message = text;
+        g_message_title = TextOf(box);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
 }
@@ -533,6 +535,10 @@ TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
         // The command line's line, in the display language (the Japanese run's is Japanese).
         const bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
         EXPECT_TRUE(message.ends_with(japanese ? c.fault_ends : c.fault_ends_english)) << Utf8(message);
+        // The box's title speaks the message's language.
+        if (!message.empty()) {
+            EXPECT_EQ(Utf8(g_message_title), japanese ? "株価ファイルを読めません" : "The price file cannot be read");
+        }
         EXPECT_EQ(message.empty(), c.fault_ends.empty());
         // Typing in a box: the entries are no longer the file's, nor is the record.
         SetWindowTextW(Control("owarine(0)"), L"1");
