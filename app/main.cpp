@@ -1,15 +1,27 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/window_arguments.h"
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
 #include "main_window_qt/qt_translations.h"
 
+namespace {
+
+bool Print(std::FILE* stream, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-    if (const std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
+    const WindowProgram program{"yotsubane", true, [](const std::string& text) { return Print(stdout, text); },
+                                [](const std::string& text) { Print(stderr, text); }};
+    if (const std::optional<int> status = AnswerWithoutWindow({argv + 1, argv + argc}, program)) return *status;
     BrowserPanel::PrepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("yotsubane");

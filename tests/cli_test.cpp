@@ -99,7 +99,9 @@ std::string RedirectedText(const std::string& bytes) {
     return TextCodePage() == 932 ? FromCodePage(bytes, 932) : bytes;
 }
 
-Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Language::kEnglish) {
+// `data`: standard output is data, UTF-8 always; else text, in the code page
+// Windows reads redirected text in.
+Outcome RunProgram(const char* program, const std::vector<std::string>& args, bool data = false) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write;
     EXPECT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 1 << 20));
@@ -112,7 +114,7 @@ Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Lang
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = out_write;
     startup.hStdError = err_write;
-    std::wstring command = Quoted(Utf16(YOTSUBANE_FORECAST_PATH));
+    std::wstring command = Quoted(Utf16(program));
     for (const std::string& arg : args) command += L" " + Quoted(Utf16(arg));
     PROCESS_INFORMATION process{};
     EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
@@ -120,10 +122,6 @@ Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Lang
     CloseHandle(out_write);
     CloseHandle(err_write);
     Outcome outcome;
-    // JSON and a picture on standard output are data, UTF-8 always.
-    const auto chart = std::find(args.begin(), args.end(), "--chart");
-    const bool data = std::find(args.begin(), args.end(), "--json") != args.end() ||
-                      (chart != args.end() && chart + 1 != args.end() && chart[1] == "-");
     outcome.out = ReadAll(out_read);
     if (!data) outcome.out = RedirectedText(outcome.out);
     outcome.err = RedirectedText(ReadAll(err_read));
@@ -134,6 +132,14 @@ Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Lang
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     return outcome;
+}
+
+Outcome RunForecastCommand(const std::vector<std::string>& args, Language = Language::kEnglish) {
+    // JSON and a picture on standard output are data, UTF-8 always.
+    const auto chart = std::find(args.begin(), args.end(), "--chart");
+    const bool data = std::find(args.begin(), args.end(), "--json") != args.end() ||
+                      (chart != args.end() && chart + 1 != args.end() && chart[1] == "-");
+    return RunProgram(YOTSUBANE_FORECAST_PATH, args, data);
 }
 
 #else
@@ -683,30 +689,50 @@ TEST(BacktestCommand, AFaultIsOneLineInTheUsersLanguage) {
 }
 
 #ifdef YOTSUBANE_WINDOW_PATH
+#ifdef _WIN32
+constexpr std::string_view kWindowProgram = "ヨツバネ0_1.exe";
+Outcome RunWindowProgram(const std::vector<std::string>& args, Language) { return RunProgram(YOTSUBANE_WINDOW_PATH, args); }
+#else
+constexpr std::string_view kWindowProgram = "yotsubane";
+Outcome RunWindowProgram(const std::vector<std::string>& args, Language language) {
+    return RunProgram(YOTSUBANE_WINDOW_PATH, args, Environment(language).data());
+}
+#endif
+
 // yotsubane --help and --version opened the window, and failed without a
-// display; an unknown option did too. Neither environment has a display.
-TEST(WindowCommand, AnswersWithoutADisplay) {
+// display; an unknown option did too, and on Windows ヨツバネ0_1.exe
+// --version opened a window with a box saying --version could not be read.
+// Neither environment has a display: the answers come where the program was
+// started from, and no window opens.
+TEST(WindowCommand, AnswersWithoutAWindow) {
+    const std::string name(kWindowProgram);
     for (const Language language : Languages()) {
         SCOPED_TRACE(Named(language));
         const bool japanese = language == Language::kJapanese;
-        const Outcome help = RunProgram(YOTSUBANE_WINDOW_PATH, {"--help"}, Environment(language).data());
-        EXPECT_TRUE(help.out.starts_with(japanese ? "使い方: yotsubane" : "usage: yotsubane")) << help.out << help.err;
+        const Outcome help = RunWindowProgram({"--help"}, language);
+        EXPECT_TRUE(help.out.starts_with((japanese ? "使い方: " : "usage: ") + name)) << help.out << help.err;
         EXPECT_NE(help.out.find(japanese ? "投資助言ではありません" : "it is not\ninvestment advice"), std::string::npos);
         EXPECT_LE(WidestLine(help.out), 80u);
         EXPECT_EQ(help.status, 0);
-        const Outcome version = RunProgram(YOTSUBANE_WINDOW_PATH, {"--version"}, Environment(language).data());
+        const Outcome version = RunWindowProgram({"--version"}, language);
         EXPECT_EQ(version.out, "yotsubane " YOTSUBANE_VERSION "\n");
         EXPECT_EQ(version.status, 0);
         const MistakeCase mistakes[] = {
             {{"--bogus"}, "unknown option --bogus", "--bogus というオプションはありません"},
+#ifdef _WIN32
+            // No Qt here: its options are as unknown as any.
+            {{"-platform", "offscreen"}, "unknown option -platform", "-platform というオプションはありません"},
+            {{"--style=fusion"}, "unknown option --style=fusion", "--style=fusion というオプションはありません"},
+#else
             {{"-platform", "offscreen", "-x"}, "unknown option -x", "-x というオプションはありません"},
             {{"--style=fusion", "--nonesuch=1"}, "unknown option --nonesuch=1", "--nonesuch=1 というオプションはありません"},
+#endif
         };
         for (const auto& [args, english, in_japanese] : mistakes) {
             SCOPED_TRACE(Joined(args));
-            const Outcome outcome = RunProgram(YOTSUBANE_WINDOW_PATH, args, Environment(language).data());
-            EXPECT_EQ(outcome.err, japanese ? "yotsubane: " + in_japanese + "\n使い方は 'yotsubane --help' で見られます。\n"
-                                            : "yotsubane: " + english + "\nTry 'yotsubane --help' for the usage.\n");
+            const Outcome outcome = RunWindowProgram(args, language);
+            EXPECT_EQ(outcome.err, japanese ? name + ": " + in_japanese + "\n使い方は '" + name + " --help' で見られます。\n"
+                                            : name + ": " + english + "\nTry '" + name + " --help' for the usage.\n");
             EXPECT_EQ(outcome.status, 2);
             EXPECT_EQ(outcome.out, "");
         }
