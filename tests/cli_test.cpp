@@ -497,6 +497,33 @@ std::string HitRatioOf(const std::string& report) {
 // among them, lists a line a stock: each line's figures are the ones the
 // backtest gives that file, and the broken file is one line on standard
 // error, however the folder and files are named.
+// A path past 260 characters, as a user's nested folders of Japanese names
+// make one: the file and its folder are read whole, by --backtest and
+// --list (Windows 10 and 11 with long paths enabled, for a program that
+// declares itself long-path aware).
+TEST(BacktestCommand, APathOfThreeHundredCharactersIsReadWhole) {
+    const TempFolder temp(u8"yotsubane_長い");
+    std::filesystem::path folder = temp.path();
+    // Characters, as Windows counts them in a path: these are all in UTF-16's first plane.
+    const auto characters = [](const std::filesystem::path& path) {
+        const std::u8string text = path.u8string();
+        const auto lead = [](char8_t c) { return (c & 0xC0) != 0x80; };
+        return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), lead));
+    };
+    while (characters(folder) < 300) folder /= u8"証券会社から書き出した株価のファイル";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path prices = folder / u8"トヨタ自動車（7203）の日足.csv";
+    ASSERT_GT(characters(prices), 300u);
+    std::ofstream(prices, std::ios::binary)
+        << "Date,Close,Volume\n2024-01-04,1,1\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,4,4\n2024-01-11,3,5\n";
+    const Outcome report = RunForecastCommand({"--backtest", Utf8(prices)});
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(report.out.starts_with("判定")) << report.out;
+    const Outcome list = RunForecastCommand({"--list", Utf8(folder)});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("トヨタ自動車（7203）の日足"), std::string::npos) << list.out;
+}
+
 TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
     const TempFolder temp(u8"yotsubane_一覧 テスト");
     const std::filesystem::path& folder = temp.path();

@@ -549,6 +549,32 @@ TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
     }
 }
 
+// A file and a folder past 260 characters, as a user's nested folders of
+// Japanese names make them, dropped on the window: the file fills the
+// entries, the folder lists its stock.
+TEST_F(Form1WindowTest, APathOfThreeHundredCharactersOpensWhole) {
+    std::wstring folder = TempFolder() + L"長い";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    while (folder.size() < 300) {
+        folder += L"\\証券会社から書き出した株価のファイル";
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    const std::wstring file = folder + L"\\トヨタ自動車（7203）の日足.csv";
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(handle, kOneStock.data(), static_cast<DWORD>(kOneStock.size()), &written, nullptr);
+    CloseHandle(handle);
+    DropFiles(window_->Handle(), {file});
+    PumpUntil([&] { return !TextOf(Control("owarine(0)")).empty(); });
+    EXPECT_TRUE(TextOf(Control("owarine(0)")) == L"119") << Utf8(TextOf(Control("owarine(0)")));
+    DropFiles(window_->Handle(), {folder, file});
+    PumpUntil([&] { return window_->List() && ListView_GetItemCount(window_->List()->List()) == 2; });
+    ASSERT_NE(window_->List(), nullptr);
+    EXPECT_EQ(ListView_GetItemCount(window_->List()->List()), 2);  // the file, and again as named twice
+    EXPECT_EQ(Utf8(ListRow(window_->List()->List(), 0)[3]), "119");
+}
+
 // A folder of a user's exports, Japanese names and a broken file among
 // them, dropped on the window: a row a stock, the broken file a row with
 // its fault, no message box; a header's click sorts by the closes' values.

@@ -188,13 +188,13 @@ def main():
     check_icon(pe)
     check_cursor(pe)
     check_manifest(pe, ['name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', "PerMonitorV2",
-                        "<activeCodePage", ">UTF-8<", f'name="Yotsubane.Yotsubane" version="{QUAD_TEXT}"'])
+                        "<activeCodePage", ">UTF-8<", ">true</longPathAware>", f'name="Yotsubane.Yotsubane" version="{QUAD_TEXT}"'])
     check_languages(pe)
     # The command line was a bare executable: no version, icon or manifest.
     pe = pefile.PE(command_line)
     check_version(pe, COMMAND_LINE_VERSION)
     check_icon(pe)
-    check_manifest(pe, [f'<supportedOS Id="{WINDOWS_10}"/>', "<activeCodePage", ">UTF-8<",
+    check_manifest(pe, [f'<supportedOS Id="{WINDOWS_10}"/>', "<activeCodePage", ">UTF-8<", ">true</longPathAware>",
                         f'name="Yotsubane.Forecast" version="{QUAD_TEXT}"'])
     check_languages(pe)
     check_no_dll_beside(window)
