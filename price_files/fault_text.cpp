@@ -16,6 +16,10 @@ messages::Message IsAFolder() { return messages::Msg("this is a folder: give the
 
 messages::Message HoldsNoPriceFiles() { return messages::Msg("this folder holds no price files (.csv, .tsv, .txt)"); }
 
+messages::Message NotARegularFile() {
+    return messages::Msg("this is not a regular file (a pipe, a socket or a device): it is passed over");
+}
+
 messages::Message CannotBeRead(int error_number) {
     return messages::Msg("cannot be read: {1}", messages::SystemError(error_number));
 }

@@ -33,4 +33,7 @@ messages::Message IsAFolder();
 // A folder given to a list, with none of the files price files are named so.
 messages::Message HoldsNoPriceFiles();
 
+// A name in a folder that a price file's might be but for what it is.
+messages::Message NotARegularFile();
+
 }  // namespace backtest

@@ -25,6 +25,9 @@ std::optional<std::vector<std::string>> PriceFilesIn(std::string_view utf8_folde
     if (!names) return std::nullopt;
     std::vector<std::string> paths;
     for (const std::string& name : *names) {
+        // Hidden files (a Mac's ._x.csv beside x.csv) and an office program's
+        // lock files (~$x.csv) are no one's prices.
+        if (name.starts_with('.') || name.starts_with("~$")) continue;
         if (IsPriceFileName(name)) paths.push_back(PathIn(utf8_folder, name));
     }
     return paths;
@@ -43,7 +46,15 @@ std::vector<ListedFile> FilesOfList(const std::vector<std::string>& paths, bool 
             listed.push_back({path, found ? HoldsNoPriceFiles() : CannotBeRead(errno), std::nullopt});
             continue;
         }
-        files.insert(files.end(), found->begin(), found->end());
+        // A FIFO, a socket or a device named as a price file would hold up
+        // every file after it: a folder stands for its regular files.
+        for (const std::string& file : *found) {
+            if (KindOf(file) == FileKind::kRegular) {
+                files.push_back(file);
+            } else {
+                listed.push_back({file, NotARegularFile(), std::nullopt});
+            }
+        }
     }
     std::map<FileId, std::string> first_names;
     for (const std::string& file : files) {

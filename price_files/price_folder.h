@@ -19,13 +19,15 @@ inline constexpr std::array<std::string_view, 3> kPriceFileExtensions = {"csv", 
 
 bool IsPriceFileName(std::string_view name);
 
-// The paths of the price files directly in `utf8_folder`, in name order;
-// none, with errno saying why, when it cannot be listed.
+// The paths of the price files directly in `utf8_folder`, in name order,
+// but for hidden files and office lock files (~$x.csv); none, with errno
+// saying why, when it cannot be listed.
 std::optional<std::vector<std::string>> PriceFilesIn(std::string_view utf8_folder);
 
 // What reading `paths` as a list reads: with `folders`, a folder stands for
 // the price files directly in it, and one that cannot be listed or holds
-// none comes first as a fault; then each file in order, a file an earlier
+// none comes first as a fault, and so does a name in it that is no regular
+// file (a FIFO, a socket, a device), which is not read; then each file in order, a file an earlier
 // name already led to (a link, a second path, a folder and a file in it)
 // with that first name, not to be read again. "-" stands for itself.
 struct ListedFile {

@@ -171,6 +171,9 @@ TEST(PriceFileRows, AFolderStandsForItsPriceFilesEachReadOnce) {
     const std::string txt = folder.Write(u8"ソニー.TXT", "x");
     folder.Write(u8"図.png", "x");
     folder.Write(u8"メモ", "x");
+    // A Mac's resource fork and an office program's lock file are no one's prices.
+    folder.Write(u8"._トヨタ.csv", "x");
+    folder.Write(u8"~$ソニー.TXT", "x");
     std::filesystem::create_directories(std::filesystem::u8path(folder.path()) / u8"古い.csv");
     const Folder empty(u8"yotsubane_rows_empty");
     const std::vector<PathToRead> read = PathsToRead({folder.path(), csv, empty.path()});
@@ -187,6 +190,25 @@ TEST(PriceFileRows, AFolderStandsForItsPriceFilesEachReadOnce) {
     ASSERT_TRUE(read[3].instead.has_value());
     EXPECT_NE(read[3].instead->fault->find("トヨタ.csv"), std::string::npos);
 }
+
+#ifndef _WIN32
+// A FIFO in a folder held up every file after it, on the command line and
+// in the window: a folder stands for its regular files, and the FIFO is a
+// fault that is never opened.
+TEST(PriceFileRows, AFifoInAFolderIsAFaultAndHoldsNothingUp) {
+    const Folder folder(u8"yotsubane_rows_fifo");
+    const std::string fifo = Utf8(std::filesystem::u8path(folder.path()) / u8"パイプ.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string after = folder.Write(u8"後の株価.csv", "x");
+    const std::vector<PathToRead> read = PathsToRead({folder.path()});
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].path, fifo);
+    ASSERT_TRUE(read[0].instead.has_value());
+    EXPECT_NE(read[0].instead->fault->find("パイプ.csv"), std::string::npos) << *read[0].instead->fault;
+    EXPECT_EQ(read[1].path, after);
+    EXPECT_FALSE(read[1].instead.has_value());
+}
+#endif
 
 // Reading a FIFO nobody writes to froze the window for good: the loading
 // answers at once, with nothing yet, and a file beside it still comes.
