@@ -222,6 +222,23 @@ std::partial_ordering CompareListRows(const ListCells& a_cells, const ListKeys& 
 
 namespace {
 
+// A file's path as a script reads it from the file column: a control
+// character is shown as an escape (\n), so where a name may hold a
+// backslash (not on Windows, where it parts folders) that is doubled, and a
+// cell names one file.
+std::string ScriptPath(std::string_view path) {
+#ifdef _WIN32
+    return std::string(path);
+#else
+    std::string escaped;
+    for (const char c : path) {
+        if (c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+#endif
+}
+
 class TextListWriter final : public ReportWriter {
 public:
     explicit TextListWriter(Out out) : ReportWriter(std::move(out)) {}
@@ -243,7 +260,7 @@ private:
 
     void Take(const NamedReport& named, const Chances& chances, std::size_t index) override {
         std::string line = index == 0 ? Header() : "";
-        for (const std::string& cell : ListCellsOf(named, named.file, chances)) {
+        for (const std::string& cell : ListCellsOf(named, ScriptPath(named.file), chances)) {
             line += cell;
             line += '\t';
         }

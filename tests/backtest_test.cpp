@@ -523,6 +523,22 @@ TEST(ListColumns, TheTextListIsALineAStockUnderItsHeader) {
     EXPECT_TRUE(lines[0].starts_with(std::string(backtest::kListColumns[0].name) + '\t'));
 }
 
+#ifndef _WIN32
+// `x\ny.csv` (a backslash in the name) and `x<newline>y.csv` printed the same
+// file cell: the backslash is doubled, so that a cell names one file.
+TEST(ListColumns, AFileCellNamesOneFile) {
+    std::vector<std::string> cells;
+    for (const char* file : {"x\\ny.csv", "x\ny.csv"}) {
+        std::string out;
+        const backtest::NamedReport stock{.file = file, .report = SomeReport("x.csv", std::nullopt).report};
+        backtest::MakeTextListWriter([&out](std::string_view piece) { out += piece; })->Write({&stock, 1});
+        cells.push_back(out.substr(out.rfind('\t', out.size() - 2) + 1));
+    }
+    EXPECT_EQ(cells[0], "x\\\\ny.csv\n");
+    EXPECT_EQ(cells[1], "x\\ny.csv\n");
+}
+#endif
+
 namespace {
 
 // A stock of `days` days whose next close follows the rules' verdict with
