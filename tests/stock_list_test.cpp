@@ -192,8 +192,11 @@ void StockListTest::aFileThatNeverEndsLeavesTheWindowAnswering() {
     QTimer::singleShot(10, [&] { fired = true; });
     QVERIFY(QTest::qWaitFor([&] { return fired; }, 1000));
     QVERIFY2(elapsed.elapsed() < 100, qPrintable(QString::number(elapsed.elapsed())));
-    // Opening the folder now is not held up by the FIFO still being read.
-    QVERIFY(OpenFolder(4) != nullptr);  // the FIFO, last by name, is still being read
+    // Opening the folder now is held up by nothing: the FIFO in it is a
+    // fault row, never opened, and the list is read to its end.
+    QVERIFY(OpenFolder(5) != nullptr);
+    auto* status = window_->findChild<QLabel*>("StockListStatus");
+    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 5000));
     elapsed.restart();
     window_.reset();
     QVERIFY(elapsed.elapsed() < 100);
