@@ -130,13 +130,17 @@ std::string FileCell(const Stock& s) { return Shown(s.file, s.file.size()); }  /
 void FileJson(json& out, const Stock& s) { SetFile(out, s.named.file); }
 
 constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
-    {ListColumn::kCode, "コード", "code", "", 60, false, CodeCell, ByText, CodeJson},
-    {ListColumn::kName, "銘柄名", "name", "", 140, false, NameCell, ByText, NameJson},
-    {ListColumn::kLastDate, "最新の日", "last_date", "", 90, false, LastDateCell, LastDateKey, LastDateJson},
-    {ListColumn::kClose, "終値", "close", "", 80, true, CloseCell, CloseKey, CloseJson},
-    {ListColumn::kVerdict, "明日の予想", "verdict", "", 220, false, VerdictCell, VerdictKey, VerdictJson},
+    {ListColumn::kCode, "コード", "code", "", 60, false, CodeCell, ByText, CodeJson, "ファイルのコードの列にある銘柄コードです"},
+    {ListColumn::kName, "銘柄名", "name", "", 140, false, NameCell, ByText, NameJson,
+     "銘柄名の列の名前です。コードも銘柄名もないファイルでは、ファイルの名前です"},
+    {ListColumn::kLastDate, "最新の日", "last_date", "", 90, false, LastDateCell, LastDateKey, LastDateJson,
+     "ファイルの最後の営業日です。明日の予想はこの日の翌日についてです"},
+    {ListColumn::kClose, "終値", "close", "", 80, true, CloseCell, CloseKey, CloseJson,
+     "最新の日の終値です（株式分割があれば分割後の尺度で）"},
+    {ListColumn::kVerdict, "明日の予想", "verdict", "", 220, false, VerdictCell, VerdictKey, VerdictJson,
+     "最後の3営業日から出した、この予想です。並べ替えは上げから下げの順です"},
     {ListColumn::kVerdictDays, "この予想の回数", "verdict_days", "", 100, true, VerdictDaysCell, VerdictDaysKey,
-     VerdictDaysJson},
+     VerdictDaysJson, "明日の予想と同じ予想が、このファイルのそれまでの日に出た回数です"},
     {ListColumn::kVerdictHits, "この予想の的中", "verdict_hits verdict_called", "", 100, true, VerdictHitsCell,
      VerdictHitsKey, VerdictHitsJson,
      "明日の予想と同じ予想が出たあと、翌日にその向きへ動いた回数です。並べ替えは的中率の95%の幅の下の端によります"},
@@ -145,17 +149,19 @@ constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
     {ListColumn::kConclusion, "見立て", "conclusion chance chance_adjusted chance_below chance_below_adjusted",
      "rows_a_week_apart splits split_count", 130, false, ConclusionCell, ByText, ConclusionJson,
      "偶然と比べた結果です。一覧の銘柄の数を勘定に入れているので、数が多くても運だけでは出にくくなっています"},
-    {ListColumn::kFile, "ファイル", "file", "file_bytes", 220, false, FileCell, ByText, FileJson},
+    {ListColumn::kFile, "ファイル", "file", "file_bytes", 220, false, FileCell, ByText, FileJson,
+     "この銘柄を読んだファイルです"},
 }};
 
 // A column added to the enum and not to the table, or out of its order,
-// without its cell, key or JSON, or a figure column sorted as text, does
-// not build.
+// without its tool tip, cell, key or JSON, or a figure column sorted as
+// text, does not build.
 constexpr bool EveryColumnInItsPlace() {
     for (std::size_t i = 0; i < kColumnTable.size(); ++i) {
         const ListColumnSpec& spec = kColumnTable[i];
         if (spec.column != static_cast<ListColumn>(i) || spec.name.empty() || spec.json_keys.empty() ||
-            spec.least_width <= 0 || spec.cell == nullptr || spec.key == nullptr || spec.json == nullptr ||
+            spec.tip.empty() || spec.least_width <= 0 || spec.cell == nullptr || spec.key == nullptr ||
+            spec.json == nullptr ||
             (spec.figure && spec.key == ByText)) {
             return false;
         }

@@ -75,7 +75,7 @@ struct ListColumnSpec {
     std::string (*cell)(const ListedStock& stock);
     ListKey (*key)(const ListedStock& stock, const std::string& cell);
     void (*json)(nlohmann::json& out, const ListedStock& stock);
-    std::string_view tip = {};  // the header's tool tip, where it says how the column sorts or judges
+    std::string_view tip;  // the header's tool tip: what the column counts, how it sorts or judges
 };
 
 // The columns in their order; kListColumns[i].column is ListColumn i.

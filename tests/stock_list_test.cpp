@@ -213,7 +213,12 @@ void StockListTest::theStocksAreJudgedTogetherOnceAllAreRead() {
     QVERIFY2(status->text().contains("銘柄の数"), qPrintable(status->text()));
     const int conclusion = static_cast<int>(backtest::ListColumn::kConclusion);
     for (int row = 0; row < 3; ++row) QCOMPARE(Cell(table, row, conclusion), "まだ言えない");  // six days each
-    // 的中率 and この予想の的中 say in their tool tips how they sort.
+    // Every header says in its tool tip what its column counts; 的中率 and
+    // この予想の的中 say how they sort.
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        const QString tip = table->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+        QVERIFY2(!tip.isEmpty(), qPrintable(QString::number(column)));
+    }
     for (const auto column : {backtest::ListColumn::kHitRatio, backtest::ListColumn::kVerdictHits}) {
         const QString tip = table->model()->headerData(static_cast<int>(column), Qt::Horizontal, Qt::ToolTipRole).toString();
         QVERIFY2(tip.contains("95%の幅の下の端"), qPrintable(tip));

@@ -620,8 +620,9 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     PumpUntil([&] { return TextOf(status).find(L"読み込み中") == std::wstring::npos; });
     EXPECT_NE(TextOf(status).find(L"銘柄の数"), std::wstring::npos) << Utf8(TextOf(status));
     EXPECT_EQ(Utf8(ListRow(list, 0)[static_cast<std::size_t>(backtest::ListColumn::kConclusion)]), "まだ言えない");
-    // 的中率 and この予想の的中 say in their headers' tool tips how they sort.
+    // Every header has a tool tip; 的中率 and この予想の的中 say in theirs how they sort.
     const HWND tips = window_->List()->HeaderTips();
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), static_cast<LRESULT>(backtest::kListColumnCount));
     for (const auto column : {backtest::ListColumn::kVerdictHits, backtest::ListColumn::kHitRatio}) {
         wchar_t text[256] = {};
         TTTOOLINFOW tool{};
