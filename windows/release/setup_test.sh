@@ -52,9 +52,17 @@ exported() {
 snapshot() {
     (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -path '*/INetCookies' -prune -o -print | sort) \
         >"$work/$1.files"
-    exported HKCU | grep -v '^"ProxyEnable"=' |
-        awk '/^\[/ { wine = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 } !wine' \
-            >"$work/$1.reg"
+    # HKCU is always there: an empty export is Wine's reg failing now and
+    # then (once in a run of the whole suite), not an empty registry.
+    local attempt
+    for attempt in 1 2 3; do
+        exported HKCU | grep -v '^"ProxyEnable"=' |
+            awk '/^\[/ { wine = index($0, "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters") == 1 } !wine' \
+                >"$work/$1.reg"
+        [[ -s $work/$1.reg ]] && return 0
+        sleep 1
+    done
+    fail "HKCU could not be exported"
 }
 
 # A registered uninstall command run as Apps & features runs it: the command
