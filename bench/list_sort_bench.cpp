@@ -52,7 +52,7 @@ void BM_SortListByEachColumn(benchmark::State& state) {
                          [column](const StockRow* a, const StockRow* b) { return RowBefore(*a, *b, column, false); });
         benchmark::DoNotOptimize(sorted.data());
     }
-    state.SetLabel(std::string(backtest::SpecOf(column).name) + ", " + std::to_string(rows.size()) + " rows");
+    state.SetLabel(std::string(backtest::EntryOf(column).name) + ", " + std::to_string(rows.size()) + " rows");
 }
 BENCHMARK(BM_SortListByEachColumn)->DenseRange(0, static_cast<int>(backtest::kListColumnCount) - 1)->Unit(benchmark::kMillisecond);
 

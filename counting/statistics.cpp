@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 
 namespace backtest {
@@ -161,19 +162,37 @@ Conclusion ConclusionOf(const Report& report, const Chances& chances) {
 
 Conclusion ConclusionOf(const Report& report) { return ConclusionOf(report, ChancesAlone(report)); }
 
-std::string_view ConclusionKey(Conclusion conclusion) {
-    static constexpr std::string_view kKeys[] = {"too_few", "better", "worse", "like_chance"};
-    return kKeys[static_cast<std::size_t>(conclusion)];
-}
+namespace {
 
-std::string_view ConclusionSentence(Conclusion conclusion) {
-    static constexpr std::string_view kSentences[] = {
-        "判定が30回に満たず、まだ何とも言えません",
-        "当てずっぽうの予想ではまず出ないほどよく当たり、常に上げとも前日と同じ向きとも比べて当たっています",
-        "当てずっぽうの予想よりはっきり外れています",
-        "当てずっぽうの予想と区別できません",
-    };
-    return kSentences[static_cast<std::size_t>(conclusion)];
+// Each conclusion as scripts, reports and lists say it, in the enum's order.
+struct ConclusionTexts {
+    Conclusion conclusion;
+    std::string_view key;
+    std::string_view sentence;
+    std::string_view words;
+};
+constexpr ConclusionTexts kConclusions[] = {
+    {Conclusion::kTooFew, "too_few", "判定が30回に満たず、まだ何とも言えません", "まだ言えない"},
+    {Conclusion::kBetter, "better",
+     "当てずっぽうの予想ではまず出ないほどよく当たり、常に上げとも前日と同じ向きとも比べて当たっています",
+     "偶然より当たる"},
+    {Conclusion::kWorse, "worse", "当てずっぽうの予想よりはっきり外れています", "偶然より外れる"},
+    {Conclusion::kLikeChance, "like_chance", "当てずっぽうの予想と区別できません", "偶然と変わらない"},
+};
+constexpr bool InEnumOrder() {
+    for (std::size_t i = 0; i < std::size(kConclusions); ++i) {
+        if (kConclusions[i].conclusion != static_cast<Conclusion>(i)) return false;
+    }
+    return true;
 }
+static_assert(InEnumOrder());
+
+const ConclusionTexts& TextsOf(Conclusion conclusion) { return kConclusions[static_cast<std::size_t>(conclusion)]; }
+
+}  // namespace
+
+std::string_view ConclusionKey(Conclusion conclusion) { return TextsOf(conclusion).key; }
+std::string_view ConclusionSentence(Conclusion conclusion) { return TextsOf(conclusion).sentence; }
+std::string_view ConclusionWords(Conclusion conclusion) { return TextsOf(conclusion).words; }
 
 }  // namespace backtest

@@ -87,5 +87,6 @@ Conclusion ConclusionOf(const Report& report, const Chances& chances);
 Conclusion ConclusionOf(const Report& report);
 std::string_view ConclusionKey(Conclusion conclusion);       // too_few, better, worse, like_chance
 std::string_view ConclusionSentence(Conclusion conclusion);  // Japanese, one sentence
+std::string_view ConclusionWords(Conclusion conclusion);     // Japanese, a few words, as a list's column has room for
 
 }  // namespace backtest

@@ -2,23 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <memory>
 #include <new>
 
-#include "counting/counting.h"
-#include "counting/record.h"
 #include "files/files.h"
 #include "forecast/forecast.h"
-#include "main_window/form1_design.h"
 #include "messages/language.h"
-#include "price_files/dates.h"
 #include "price_files/fault_text.h"
 #include "price_files/fields.h"
 #include "price_files/price_file.h"
 #include "price_files/shown_text.h"
 #include "price_files/text_encoding.h"
-#include "reports/report_text.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
-        const backtest::ListColumnSpec& column = backtest::kListColumns[static_cast<std::size_t>(section)];
+        const backtest::ListColumnEntry& column = backtest::kListColumns[static_cast<std::size_t>(section)];
         if (role == Qt::DisplayRole) return FromUtf8(column.name);
         if (role == Qt::ToolTipRole && !column.tip.empty()) return FromUtf8(column.tip);
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -95,7 +95,7 @@ public:
     const StockRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
 
 private:
-    static const backtest::ListColumnSpec& Column(const QModelIndex& index) {
+    static const backtest::ListColumnEntry& Column(const QModelIndex& index) {
         return backtest::kListColumns[static_cast<std::size_t>(index.column())];
     }
 

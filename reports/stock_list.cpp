@@ -129,7 +129,7 @@ void ConclusionJson(json& out, const Stock& s) {
 std::string FileCell(const Stock& s) { return Shown(s.file, s.file.size()); }  // whole: a script opens it
 void FileJson(json& out, const Stock& s) { SetFile(out, s.named.file); }
 
-constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
+constexpr std::array<ListColumnEntry, kListColumnCount> kColumnTable = {{
     {ListColumn::kCode, "コード", "code", "", 60, false, CodeCell, ByText, CodeJson, "ファイルのコードの列にある銘柄コードです"},
     {ListColumn::kName, "銘柄名", "name", "", 140, false, NameCell, ByText, NameJson,
      "銘柄名の列の名前です。コードも銘柄名もないファイルでは、ファイルの名前です"},
@@ -158,11 +158,11 @@ constexpr std::array<ListColumnSpec, kListColumnCount> kColumnTable = {{
 // text, does not build.
 constexpr bool EveryColumnInItsPlace() {
     for (std::size_t i = 0; i < kColumnTable.size(); ++i) {
-        const ListColumnSpec& spec = kColumnTable[i];
-        if (spec.column != static_cast<ListColumn>(i) || spec.name.empty() || spec.json_keys.empty() ||
-            spec.tip.empty() || spec.least_width <= 0 || spec.cell == nullptr || spec.key == nullptr ||
-            spec.json == nullptr ||
-            (spec.figure && spec.key == ByText)) {
+        const ListColumnEntry& entry = kColumnTable[i];
+        if (entry.column != static_cast<ListColumn>(i) || entry.name.empty() || entry.json_keys.empty() ||
+            entry.tip.empty() || entry.least_width <= 0 || entry.cell == nullptr || entry.key == nullptr ||
+            entry.json == nullptr ||
+            (entry.figure && entry.key == ByText)) {
             return false;
         }
     }
@@ -172,17 +172,7 @@ static_assert(EveryColumnInItsPlace());
 
 }  // namespace
 
-const std::array<ListColumnSpec, kListColumnCount> kListColumns = kColumnTable;
-
-std::string_view ConclusionWords(Conclusion conclusion) {
-    static constexpr std::string_view kWords[] = {
-        "まだ言えない",
-        "偶然より当たる",
-        "偶然より外れる",
-        "偶然と変わらない",
-    };
-    return kWords[static_cast<std::size_t>(conclusion)];
-}
+const std::array<ListColumnEntry, kListColumnCount> kListColumns = kColumnTable;
 
 ListedStock::ListedStock(const NamedReport& stock, std::string_view shown_file,
                          const std::optional<Chances>& judged_chances)
@@ -257,7 +247,7 @@ public:
 private:
     static std::string Header() {
         std::string line;
-        for (const ListColumnSpec& column : kListColumns) {
+        for (const ListColumnEntry& column : kListColumns) {
             if (!line.empty()) line += '\t';
             line += column.name;
         }
@@ -286,7 +276,7 @@ public:
 private:
     void Take(const NamedReport& named, const Chances& chances, std::size_t index) override {
         const ListedStock listed(named, named.file, chances);
-        for (const ListColumnSpec& column : kListColumns) column.json(stock_, listed);
+        for (const ListColumnEntry& column : kListColumns) column.json(stock_, listed);
         out_(std::string(index == 0 ? "[\n" : ",\n") + Dumped(stock_, 1));
     }
 

@@ -63,7 +63,7 @@ struct ListKey {
     auto operator<=>(const ListKey&) const = default;
 };
 
-struct ListColumnSpec {
+struct ListColumnEntry {
     ListColumn column;
     std::string_view name;  // the header, in the text list and both windows
     // The keys of the JSON list this column writes, apart by blanks, and
@@ -79,9 +79,9 @@ struct ListColumnSpec {
 };
 
 // The columns in their order; kListColumns[i].column is ListColumn i.
-extern const std::array<ListColumnSpec, kListColumnCount> kListColumns;
+extern const std::array<ListColumnEntry, kListColumnCount> kListColumns;
 
-inline const ListColumnSpec& SpecOf(ListColumn column) { return kListColumns[static_cast<std::size_t>(column)]; }
+inline const ListColumnEntry& EntryOf(ListColumn column) { return kListColumns[static_cast<std::size_t>(column)]; }
 
 using ListCells = std::array<std::string, kListColumnCount>;
 using ListKeys = std::array<ListKey, kListColumnCount>;
@@ -102,9 +102,6 @@ ListKeys FaultKeys();
 // `column`, ascending, as their keys say; none where they tie.
 std::partial_ordering CompareListRows(const ListCells& a_cells, const ListKeys& a_keys, const ListCells& b_cells,
                                       const ListKeys& b_keys, ListColumn column);
-
-// The conclusion in a few words, as a list's column has room for.
-std::string_view ConclusionWords(Conclusion conclusion);
 
 // The list as tab-separated lines under a header of the columns' names,
 // each stock's 見立て judged together with all the others; faults are left

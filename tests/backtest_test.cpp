@@ -488,7 +488,7 @@ TEST(ListColumns, TheJsonListWritesEachColumnsKeys) {
     for (const auto& [name, stock, where_they_apply] : cases) {
         SCOPED_TRACE(name);
         std::set<std::string> expected;
-        for (const backtest::ListColumnSpec& column : backtest::kListColumns) {
+        for (const backtest::ListColumnEntry& column : backtest::kListColumns) {
             expected.merge(Words(column.json_keys));
             if (where_they_apply) expected.merge(Words(column.json_keys_where_they_apply));
         }
@@ -665,7 +665,7 @@ TEST(ListColumns, HitRatiosSortByTheLowEndOfTheirInterval) {
     };
     const backtest::NamedReport few = stock(4, 5), many = stock(300, 500);
     for (const backtest::ListColumn column : {backtest::ListColumn::kHitRatio, backtest::ListColumn::kVerdictHits}) {
-        SCOPED_TRACE(backtest::SpecOf(column).name);
+        SCOPED_TRACE(backtest::EntryOf(column).name);
         const backtest::ListCells few_cells = backtest::ListCellsOf(few, few.file, std::nullopt);
         const backtest::ListCells many_cells = backtest::ListCellsOf(many, many.file, std::nullopt);
         const auto order = backtest::CompareListRows(
@@ -673,7 +673,7 @@ TEST(ListColumns, HitRatiosSortByTheLowEndOfTheirInterval) {
             backtest::ListKeysOf(many, many_cells, std::nullopt), column);
         EXPECT_TRUE(order < 0) << few_cells[static_cast<std::size_t>(column)] << " against "
                                << many_cells[static_cast<std::size_t>(column)];
-        EXPECT_NE(backtest::SpecOf(column).tip.find("下の端"), std::string_view::npos);
+        EXPECT_NE(backtest::EntryOf(column).tip.find("下の端"), std::string_view::npos);
     }
 }
 

@@ -85,7 +85,7 @@ TEST(PriceFileRows, AMarketFileSortsByEachColumnsValueWithFaultsLast) {
     };
     for (const auto& sort_case : cases) {
         const ListColumn column = sort_case.column;
-        SCOPED_TRACE(backtest::SpecOf(column).name);
+        SCOPED_TRACE(backtest::EntryOf(column).name);
         std::vector<const StockRow*> sorted;
         for (const StockRow& row : rows) sorted.push_back(&row);
         std::stable_sort(sorted.begin(), sorted.end(),
