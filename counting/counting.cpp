@@ -33,37 +33,13 @@ std::optional<std::int32_t> ScoreFor(std::span<const TradingDay, 3> days) {
 
 }  // namespace
 
-std::optional<Split> SplitBetween(const TradingDay& before, const TradingDay& day) {
-    // Most days move far less than the least split, 1:2 less 2 %: two
-    // products tell them at once.
-    if (!(day.close * 1.9 < before.close || before.close * 1.9 < day.close)) return std::nullopt;
-    if (!(before.close > 0 && day.close > 0 && before.volume > 0 && day.volume > 0)) return std::nullopt;
-    const auto whole = [](double ratio) {
-        const double n = std::round(ratio);
-        return n >= 2 && n <= 100 && std::fabs(ratio / n - 1) <= 0.02 ? static_cast<std::int32_t>(n) : 0;
-    };
-    if (const std::int32_t n = whole(before.close / day.close); n != 0 && day.volume / before.volume >= n / 2.0) {
-        return Split{day.date, n};
-    }
-    if (const std::int32_t n = whole(day.close / before.close); n != 0 && before.volume / day.volume >= n / 2.0) {
-        return Split{day.date, -n};
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // Exactly, as a person would write it: an unchanged day across a split is
 // no move.
 void Rescale(TradingDay& day, const Split& split) {
-    const auto n = static_cast<std::uint32_t>(std::abs(split.shares));
-    if (split.shares > 0) {
-        day.close = ScaledExactly(day.close, 1, n);
-        day.volume = ScaledExactly(day.volume, n, 1);
-    } else {
-        day.close = ScaledExactly(day.close, n, 1);
-        day.volume = ScaledExactly(day.volume, 1, n);
-    }
+    day.close = ScaledExactly(day.close, split.from, split.to);
+    day.volume = ScaledExactly(day.volume, split.to, split.from);
 }
 
 }  // namespace
@@ -77,12 +53,15 @@ TradingDay OnLatestScale(TradingDay day, const Report& report) {
 }
 
 std::string SplitRatio(const Split& split) {
-    const std::string n = std::to_string(std::abs(split.shares));
-    return split.shares > 0 ? "1:" + n : n + ":1";
+    for (const SplitRatioEntry& ratio : kSplitRatios) {
+        if (ratio.from == split.from && ratio.to == split.to) return std::string(ratio.text);
+    }
+    return std::to_string(split.from) + ":" + std::to_string(split.to);
 }
 
 void Backtest::TakeSplit(const Split& split) {
-    for (std::size_t i = 0; i < std::min<std::size_t>(days_, last_.size()); ++i) Rescale(last_[i], split);
+    for (std::size_t i = 0; i < std::min<std::size_t>(stepped_, last_.size()); ++i) Rescale(last_[i], split);
+    habits_.Rescale(split);
     auto& listed = report_.splits;
     if (static_cast<std::size_t>(report_.split_count) >= listed.size()) {
         std::copy(listed.begin() + 1, listed.end(), listed.begin());
@@ -91,30 +70,80 @@ void Backtest::TakeSplit(const Split& split) {
     ++report_.split_count;
 }
 
-std::optional<Call> Backtest::Add(const TradingDay& day) {
-    std::optional<Call> call;
-    if (days_ > 0) {
-        const TradingDay& before = last_[std::min<std::size_t>(days_, last_.size()) - 1];
+void Backtest::Add(const TradingDay& day, const CallSink* on_call) {
+    ++added_;
+    last_date_ = day.date;
+    if (held_count_ > 0) {
+        Hold(day, on_call);
+    } else {
+        Take(day, on_call);
+    }
+}
+
+// A day that no split is waiting on: counted, or held when it may be one.
+void Backtest::Take(const TradingDay& day, const CallSink* on_call) {
+    if (take_splits_ && stepped_ > 0) {
+        const TradingDay& before = last_[std::min<std::size_t>(stepped_, last_.size()) - 1];
+        if (const std::optional<Split> split = habits_.Candidate(before, day)) {
+            witness_ = SplitWitness(*split, before.close);
+            Hold(day, on_call);
+            return;
+        }
+    }
+    Step(day, on_call);
+}
+
+void Backtest::Hold(const TradingDay& day, const CallSink* on_call) {
+    if (held_ == nullptr) {
+        held_ = static_cast<TradingDay*>(arena_->Allocate(kSplitEvidenceDays * sizeof(TradingDay), alignof(TradingDay)));
+    }
+    held_[held_count_++] = day;
+    witness_.Witness(day, held_[0].close);
+    if (witness_.complete()) Release(on_call);
+}
+
+// The split day judged on the days held, which are then counted as if they
+// came now: a split among them is weighed in its turn.
+void Backtest::Release(const CallSink* on_call) {
+    if (const std::optional<Split> split = witness_.Judge(habits_)) TakeSplit(*split);
+    std::array<TradingDay, kSplitEvidenceDays> days;
+    const std::size_t count = held_count_;
+    std::copy(held_, held_ + count, days.begin());
+    held_count_ = 0;
+    // The split day itself has been judged.
+    Step(days[0], on_call);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (held_count_ > 0) {
+            Hold(days[i], on_call);
+        } else {
+            Take(days[i], on_call);
+        }
+    }
+}
+
+void Backtest::Step(const TradingDay& day, const CallSink* on_call) {
+    if (stepped_ > 0) {
+        const TradingDay& before = last_[std::min<std::size_t>(stepped_, last_.size()) - 1];
         ++report_.gaps;
         // Within a month the days tell the gap; across, the calendar does.
         const bool same_month = day.date / 100 == before.date / 100;
         report_.wide_gaps += same_month ? day.date - before.date >= 7 : DayNumber(day.date) - DayNumber(before.date) >= 7;
-        if (take_splits_) {
-            if (const std::optional<Split> split = SplitBetween(before, day)) TakeSplit(*split);
-        }
+        if (take_splits_) habits_.Learn(before, day);
     }
-    if (days_ == 0) report_.first_date = day.date;
+    if (stepped_ == 0) report_.first_date = day.date;
     report_.last_date = day.date;
-    if (days_ >= 3) call = Count(day);
-    if (days_ < 3) {
-        last_[days_] = day;
+    if (stepped_ >= 3) {
+        const std::optional<Call> call = Count(day);
+        if (call && on_call != nullptr && *on_call) (*on_call)(*call);
+    }
+    if (stepped_ < 3) {
+        last_[stepped_] = day;
     } else {
         last_[0] = last_[1];
         last_[1] = last_[2];
         last_[2] = day;
     }
-    ++days_;
-    return call;
+    ++stepped_;
 }
 
 // What the day after the last three did, after their verdict.
@@ -145,29 +174,28 @@ std::optional<Call> Backtest::Count(const TradingDay& tomorrow) {
         ++report_.moved;
         report_.moved_alike += (next > now) == (now > before);
     }
-    return Call{days_ - 1, last_[2].date, now, hit, next > now, score > 0, now != before,
+    return Call{stepped_ - 1, last_[2].date, now, hit, next > now, score > 0, now != before,
                 now != before && (next > now) == (now > before)};
 }
 
 std::span<const TradingDay> Backtest::last_days() const {
-    return std::span<const TradingDay>(last_).first(std::min<std::size_t>(days_, last_.size()));
+    return std::span<const TradingDay>(last_).first(std::min<std::size_t>(stepped_, last_.size()));
 }
 
-Report Backtest::Finish() const {
+Report Backtest::Finish(const CallSink* on_call) {
+    while (held_count_ > 0) Release(on_call);
     Report report = report_;
     const forecast::ForecastResult latest = forecast::ForecastFromValues(ValuesOf(last_));
     report.latest = LatestForecast{latest.has_verdict ? std::optional(forecast::ScoreOf(latest.rules)) : std::nullopt};
-    report.trading_days = static_cast<int>(std::min<std::size_t>(days_, INT_MAX));
+    report.trading_days = static_cast<int>(std::min<std::size_t>(stepped_, INT_MAX));
     return report;
 }
 
-Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call, Splits splits) {
-    Backtest backtest(splits);
-    for (const TradingDay& day : days) {
-        const std::optional<Call> call = backtest.Add(day);
-        if (call && on_call) on_call(*call);
-    }
-    return backtest.Finish();
+Report RunBacktest(const TradingDays& days, const CallSink& on_call, Splits splits) {
+    DayArena arena;
+    Backtest backtest(arena, splits);
+    for (const TradingDay& day : days) backtest.Add(day, &on_call);
+    return backtest.Finish(&on_call);
 }
 
 }  // namespace backtest

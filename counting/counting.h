@@ -9,72 +9,93 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
+#include "counting/day_arena.h"
 #include "counting/report.h"
+#include "counting/split_evidence.h"
 #include "counting/trading_days.h"
 
 namespace backtest {
 
-// Whether a backtest takes the splits its days show (SplitBetween) and puts
+// Whether a backtest takes the splits its days show (split_evidence.h) and puts
 // the days before each on its scale, or counts the days as they stand, for a
 // user or script that knows better.
 enum class Splits { kTaken, kAsIs };
 
-// The backtest as the days come, one at a time in date order, holding only
-// the last three: what RunBacktest gives for all the days added so far. At a
-// split (SplitBetween) the days held are put on the new scale, as an
-// adjusted close would have them: the rules compare each series with itself,
-// so the days counted before need nothing.
-// Trivially destructible, so that it may live in a DayArena.
+// Called days as they are counted, in date order, for the pictures.
+using CallSink = std::function<void(const Call&)>;
+
+// The backtest as the days come, one at a time in date order: what
+// RunBacktest gives for all the days added so far. A day that may be a split
+// (DailyHabits::Candidate) is held with the days after it until the
+// evidence is in (SplitWitness), kSplitEvidenceDays at the most, so the
+// memory stays bounded; a split taken puts the days held before it on the
+// new scale, as an adjusted close would have them: the rules compare each
+// series with itself, so the days counted before need nothing.
+// Trivially destructible, so that it may live in a DayArena, which also
+// holds the days held.
 class Backtest {
 public:
-    explicit Backtest(Splits splits = Splits::kTaken) : take_splits_(splits == Splits::kTaken) {}
+    explicit Backtest(DayArena& arena, Splits splits = Splits::kTaken)
+        : arena_(&arena), take_splits_(splits == Splits::kTaken) {}
 
-    // The day follows the last one added. Gives the day before it when
-    // that one was called, now that its next day is known.
-    std::optional<Call> Add(const TradingDay& day);
+    // The day follows the last one added. Each day counted goes to
+    // `on_call`, when given, once its next day is known.
+    void Add(const TradingDay& day, const CallSink* on_call = nullptr);
 
-    std::size_t days() const { return days_; }
-    // Whether a split has put the days held on another scale than they came.
+    std::size_t days() const { return added_; }
+    int last_date() const { return last_date_; }
+    // Whether days are held until a split's evidence is in, or a split has
+    // put the days counted on another scale than they came.
+    bool holding() const { return held_count_ > 0; }
     bool rescaled() const { return report_.split_count > 0; }
-    // The last day added, and the two before it (oldest first), as many as
-    // were added.
-    std::span<const TradingDay> last_days() const;
     // The report, with the verdict for the day after the last: at least
-    // three days must have been added.
-    Report Finish() const;
+    // three days must have been added. Splits among the last days are
+    // judged on the days there are.
+    Report Finish(const CallSink* on_call = nullptr);
+    // After Finish, the last day added and the two before it (oldest
+    // first), as many as were added, on the latest scale.
+    std::span<const TradingDay> last_days() const;
 
 private:
+    void Take(const TradingDay& day, const CallSink* on_call);
+    void Hold(const TradingDay& day, const CallSink* on_call);
+    void Release(const CallSink* on_call);
+    void Step(const TradingDay& day, const CallSink* on_call);
     std::optional<Call> Count(const TradingDay& tomorrow);
     void TakeSplit(const Split& split);
 
     std::array<TradingDay, 3> last_{};  // oldest first
-    std::size_t days_ = 0;
+    std::size_t stepped_ = 0;             // days counted
+    std::size_t added_ = 0;
+    int last_date_ = 0;
     Report report_;
+    DailyHabits habits_;
+    SplitWitness witness_;
+    TradingDay* held_ = nullptr;  // kSplitEvidenceDays of them, from the arena once a split may be near
+    std::size_t held_count_ = 0;
+    DayArena* arena_;
     bool take_splits_;
 };
 static_assert(std::is_trivially_destructible_v<Backtest>);
-
-// The split between two days that follow each other, if their closes tell
-// one: the close moved by a whole ratio n from 2 to 100, within 2 %, and the
-// volume the other way by at least n / 2. A limit-down day (20 to 30 %) never
-// is one.
-std::optional<Split> SplitBetween(const TradingDay& before, const TradingDay& day);
 
 // A day put on the scale of the report's latest days: the splits listed
 // after it applied in turn, as the backtest applied them to the days it held.
 TradingDay OnLatestScale(TradingDay day, const Report& report);
 
 // A split's ratio as people write it: "1:5" for a split, "5:1" for a
-// consolidation.
+// consolidation, "1:1.5" where two shares became three.
 std::string SplitRatio(const Split& split);
+// Said of a split among a file's last days, which the weeks after it have
+// not yet borne out.
+inline constexpr std::string_view kSplitNotYetConfirmed = "未確認：分割後の日がまだ少ない";
 
 // Forecasts each day d[t], t = 2 … n-2, from d[t], d[t-1], d[t-2] and counts
 // what d[t+1]'s close did; a day whose sums leave the double range has no
 // verdict and is not counted. `days` are in date order, at least four. Each
 // called day also goes to `on_call`, when given, as it is counted.
-Report RunBacktest(const TradingDays& days, const std::function<void(const Call&)>& on_call = {},
-                   Splits splits = Splits::kTaken);
+Report RunBacktest(const TradingDays& days, const CallSink& on_call = {}, Splits splits = Splits::kTaken);
 
 }  // namespace backtest

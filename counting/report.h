@@ -13,12 +13,15 @@
 
 namespace backtest {
 
-// A probable split between a day and the one before it, as a file without
-// an adjusted close shows it: the close moved by a whole ratio while the
-// volume moved the other way.
+// A split (or a consolidation) between a day and the one before it, as a
+// file without an adjusted close shows it: `from` shares became `to`.
 struct Split {
-    int date;             // YYYYMMDD of the first day on the new scale
-    std::int32_t shares;  // n for a split 1:n, -n for a consolidation n:1
+    int date;  // YYYYMMDD of the first day on the new scale
+    std::uint8_t from;
+    std::uint8_t to;
+    // Whether the weeks after it bore it out; a split among a file's last
+    // days is judged on the days there are.
+    bool confirmed;
 };
 inline constexpr std::size_t kSplitsListed = 4;
 

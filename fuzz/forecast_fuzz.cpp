@@ -190,7 +190,7 @@ bool SameReport(const backtest::Report& a, const backtest::Report& b) {
            a.move_days_no_change == b.move_days_no_change && bits(a.move_after_other) == bits(b.move_after_other) &&
            a.move_days_other == b.move_days_other && a.latest == b.latest && a.split_count == b.split_count &&
            std::equal(a.splits.begin(), a.splits.end(), b.splits.begin(), [](const auto& x, const auto& y) {
-               return x.date == y.date && x.shares == y.shares;
+               return x.date == y.date && x.from == y.from && x.to == y.to && x.confirmed == y.confirmed;
            });
 }
 

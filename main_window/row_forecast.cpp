@@ -36,7 +36,9 @@ std::string SplitsLine(const backtest::Report& report) {
     const auto listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
     for (std::size_t i = 0; i < listed; ++i) {
         if (i > 0) line += "、";
-        line += Joined({backtest::DateText(report.splits[i].date), "（", backtest::SplitRatio(report.splits[i]), "）"});
+        const backtest::Split& split = report.splits[i];
+        line += Joined({backtest::DateText(split.date), "（", backtest::SplitRatio(split),
+                        split.confirmed ? "" : "、", split.confirmed ? "" : backtest::kSplitNotYetConfirmed, "）"});
     }
     if (static_cast<std::size_t>(report.split_count) > listed) {
         line += Joined({"ほか", std::to_string(static_cast<std::size_t>(report.split_count) - listed), "回"});

@@ -240,7 +240,7 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
 // The stock's report from its days, counted or kept.
 Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
     Stock stock{std::move(so_far.code), std::move(so_far.name), std::move(so_far.days), {}, nullptr};
-    const Backtest* counted = stock.days.empty() ? so_far.backtest : nullptr;
+    Backtest* counted = stock.days.empty() ? so_far.backtest : nullptr;
     const bool any_day = counted != nullptr || !stock.days.empty();
     try {
         if (counted != nullptr) {
@@ -438,11 +438,11 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
         return;
     }
     Backtest*& counted = stocks[stock].backtest;
-    if (counted == nullptr) counted = new (arena->Allocate(sizeof(Backtest), alignof(Backtest))) Backtest(splits);
+    if (counted == nullptr) counted = new (arena->Allocate(sizeof(Backtest), alignof(Backtest))) Backtest(*arena, splits);
     Backtest& backtest = *counted;
-    if (backtest.days() == 0 || day.date > backtest.last_days().back().date) {
+    if (backtest.days() == 0 || day.date > backtest.last_date()) {
         backtest.Add(day);
-    } else if (backtest.days() > backtest.last_days().size() || backtest.rescaled()) {
+    } else if (backtest.days() > backtest.last_days().size() || backtest.rescaled() || backtest.holding()) {
         again = KeepingDays();
     } else {
         for (const TradingDay& earlier : backtest.last_days()) days.push_back(earlier);

@@ -23,7 +23,8 @@ void SetWhatWasPutRight(json& out, const Report& report) {
         json& splits = out["splits"] = json::array();
         const auto listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
         for (std::size_t i = 0; i < listed; ++i) {
-            splits.push_back({{"date", DateText(report.splits[i].date)}, {"ratio", SplitRatio(report.splits[i])}});
+            const Split& split = report.splits[i];
+            splits.push_back({{"date", DateText(split.date)}, {"ratio", SplitRatio(split)}, {"confirmed", split.confirmed}});
         }
         out["split_count"] = report.split_count;
     } else {

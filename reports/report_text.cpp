@@ -37,7 +37,8 @@ std::string MeanMoveText(double sum, int days) {
 }
 
 // The splits the counts were put right for: "株式分割	2024-03-05	1:5", the
-// latest few, after a line for how many more there were.
+// latest few, after a line for how many more there were; one among the last
+// days says that it is not yet confirmed.
 std::string SplitLines(const Report& report) {
     std::string out;
     const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size());
@@ -45,7 +46,10 @@ std::string SplitLines(const Report& report) {
         out += "株式分割\tほか\t" + std::to_string(static_cast<std::size_t>(report.split_count) - listed) + "回\n";
     }
     for (std::size_t i = 0; i < listed; ++i) {
-        out += "株式分割\t" + DateText(report.splits[i].date) + '\t' + SplitRatio(report.splits[i]) + '\n';
+        const Split& split = report.splits[i];
+        out += "株式分割\t" + DateText(split.date) + '\t' + SplitRatio(split);
+        if (!split.confirmed) out += "\t" + std::string(kSplitNotYetConfirmed);
+        out += '\n';
     }
     return out;
 }

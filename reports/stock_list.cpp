@@ -37,11 +37,19 @@ std::string NameOf(const NamedReport& named) {
     return base == "-" ? "" : Shown(base);
 }
 
+// The splits by the latest one's date: "2024-03-05", "3回（最後2024-03-05）",
+// "2024-03-05（未確認）" where the weeks after it are yet to come.
+std::string SplitsSaid(const Report& report) {
+    const Split& latest = report.splits[std::min<std::size_t>(static_cast<std::size_t>(report.split_count), report.splits.size()) - 1];
+    std::string said = DateText(latest.date) + (latest.confirmed ? "" : "（未確認）");
+    return report.split_count == 1 ? said : std::to_string(report.split_count) + "回（最後" + said + "）";
+}
+
 // What the counts were put right for, said after the conclusion, so that a
 // figure of the list is one its file's reader can recount.
 std::string PutRight(const Report& report) {
     std::string said;
-    if (report.split_count > 0) said += "株式分割" + std::to_string(report.split_count) + "回を補正";
+    if (report.split_count > 0) said += "株式分割" + SplitsSaid(report) + "を補正";
     if (report.rows_a_week_apart()) said += std::string(said.empty() ? "" : "、") + "行は1週間以上おき";
     return said.empty() ? said : "（" + said + "）";
 }

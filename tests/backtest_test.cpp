@@ -60,31 +60,132 @@ TEST(RunBacktest, CountsWhatFollowedEachVerdict) {
     EXPECT_EQ(report.latest->text(), "明日は大きな変化はないでしょう");  // 115 after 115 after 110: no rule holds
 }
 
-// A split in a file without an adjusted close was counted as a real move: a
-// 1:5 split was a fall of 80 %. A day whose close moves by a whole ratio while
-// the volume moves the other way is one; a limit-down day never is.
-TEST(SplitBetween, AWholeRatioWithTheVolumeTheOtherWay) {
-    struct SplitCase {
-        const char* name;
-        double close_before, volume_before, close, volume;
-        std::int32_t shares;  // 0: no split
-    };
-    const SplitCase cases[] = {
-        {"1:5", 500, 1000, 100, 6000, 5},          {"1:2 at half the volume's rise", 200, 1000, 100, 1000, 2},
-        {"1:3 within 2 %", 300, 1000, 101, 3000, 3}, {"5:1", 100, 5000, 500, 1000, -5},
-        {"1:100", 10000, 10, 100, 600, 100},       {"limit-down", 100, 1000, 75, 5000, 0},
-        {"a fall of 30 %", 100, 1000, 70, 9000, 0}, {"2.1, 5 % from 2", 210, 1000, 100, 3000, 0},
-        {"1:2, the volume falling", 200, 1000, 100, 900, 0}, {"1:101", 10100, 10, 100, 5000, 0},
-        {"no volume", 500, 0, 100, 6000, 0},
-    };
-    for (const SplitCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::optional<backtest::Split> split =
-            backtest::SplitBetween({c.close_before, c.volume_before, 20240304, 2}, {c.close, c.volume, 20240305, 3});
-        EXPECT_EQ(split ? split->shares : 0, c.shares);
-        if (split) {
-            EXPECT_EQ(split->date, 20240305);
+// A history as quote sites give one: a random walk of `usual` daily moves
+// with volumes noisy about a level, for the split detector to be tried on.
+struct History {
+    backtest::TradingDays days;
+    double usual_move = 0;  // the mean |move| of the days before `at`
+};
+
+struct HistoryShape {
+    std::size_t length = 240;
+    std::size_t at = 150;        // the day something happens
+    double price_factor = 1;     // the close from `at` on, times this
+    double volume_factor = 1;    // the volume's level from `at` on, times this
+    double usual_moves = 0;      // and `at`'s own move besides, in the stock's usual moves
+    bool back_next_day = false;  // only `at` is changed: a mistyped row
+    double day_volume = 1;       // `at`'s own volume, times this
+};
+
+History MakeHistory(const HistoryShape& shape, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> move(0, 0.02), noise(0, 0.5);
+    std::vector<double> closes{1000};
+    for (std::size_t day = 1; day < shape.length; ++day) closes.push_back(closes.back() * std::exp(move(random)));
+    History history;
+    for (std::size_t day = 1; day < shape.at; ++day) history.usual_move += std::fabs(closes[day] / closes[day - 1] - 1);
+    history.usual_move /= static_cast<double>(shape.at - 1);
+    // `at`'s own move is the one asked for, not the walk's.
+    const double walked = closes[shape.at] / closes[shape.at - 1];
+    for (std::size_t day = shape.at; day < shape.length; ++day) closes[day] *= (1 + shape.usual_moves * history.usual_move) / walked;
+    for (std::size_t day = 0; day < shape.length; ++day) {
+        const bool changed = shape.back_next_day ? day == shape.at : day >= shape.at;
+        double close = closes[day] * (changed ? shape.price_factor : 1);
+        double volume = 10000 * std::exp(noise(random)) * (changed ? shape.volume_factor : 1);
+        if (day == shape.at) volume *= shape.day_volume;
+        close = std::round(close * 10) / 10;
+        volume = std::round(volume);
+        const auto d = static_cast<std::uint32_t>(day);
+        const auto date = static_cast<std::int32_t>((2020 + d / 336) * 10000 + (1 + d / 28 % 12) * 100 + 1 + d % 28);
+        history.days.push_back({close, volume, date, d + 2});
+    }
+    return history;
+}
+
+std::string Named(const backtest::Report& report) {
+    std::string said;
+    for (int i = 0; i < std::min<int>(report.split_count, static_cast<int>(report.splits.size())); ++i) {
+        said += backtest::DateText(report.splits[static_cast<std::size_t>(i)].date) + " " +
+                backtest::SplitRatio(report.splits[static_cast<std::size_t>(i)]) + ";";
+    }
+    return said;
+}
+
+// A split whose day also moved was missed (a 1:5 split on a 3 % day, any
+// 2:3), and a crash, a news jump, a mistyped row and a cheap stock were
+// taken for splits, each rescaling a history. A split is a ratio companies
+// use, give or take two and a half of the stock's usual moves that day,
+// borne out by the next day's price and the volume's level for weeks after.
+TEST(RunBacktest, NamesSplitsWhereTheDaysShowThemAndNowhereElse) {
+    std::vector<std::pair<std::string, HistoryShape>> splits;
+    for (const backtest::SplitRatioEntry& ratio : backtest::kSplitRatios) {
+        const double shares = static_cast<double>(ratio.to) / ratio.from;
+        for (const double usual_moves : {-2.5, 0.0, 2.5}) {
+            splits.push_back({std::string(ratio.text) + " moving " + std::to_string(usual_moves),
+                              {.price_factor = 1 / shares, .volume_factor = shares, .usual_moves = usual_moves}});
         }
+    }
+    for (const auto& [name, shape] : splits) {
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            SCOPED_TRACE(name + ", seed " + std::to_string(seed));
+            const History history = MakeHistory(shape, seed);
+            const backtest::Report report = backtest::RunBacktest(history.days);
+            ASSERT_EQ(report.split_count, 1) << Named(report);
+            const backtest::Split& split = report.splits[0];
+            EXPECT_EQ(split.date, history.days[shape.at].date);
+            EXPECT_EQ(backtest::SplitRatio(split), name.substr(0, name.find(' ')));
+            EXPECT_TRUE(split.confirmed);
+        }
+    }
+    const std::pair<std::string, HistoryShape> no_splits[] = {
+        {"a fall by half on unchanged volume", {.price_factor = 0.5, .day_volume = 3}},
+        {"a fall by two thirds on a busy day", {.price_factor = 1 / 3.0, .day_volume = 8}},
+        {"a doubling on a quiet day", {.price_factor = 2, .day_volume = 0.3}},
+        {"one row at half price, back the next day", {.price_factor = 0.5, .volume_factor = 2, .back_next_day = true}},
+        {"one row at five times the price", {.price_factor = 5, .volume_factor = 0.2, .back_next_day = true}},
+        {"a quiet history", {}},
+    };
+    for (const auto& [name, shape] : no_splits) {
+        for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            SCOPED_TRACE(name + ", seed " + std::to_string(seed));
+            EXPECT_EQ(backtest::RunBacktest(MakeHistory(shape, seed).days).split_count, 0)
+                << Named(backtest::RunBacktest(MakeHistory(shape, seed).days));
+        }
+    }
+    // A stock quoted in whole yen from 1 to 6: one yen is too coarse a step
+    // to tell a split from a move.
+    std::mt19937_64 random(7);
+    backtest::TradingDays cheap;
+    for (std::uint32_t day = 0; day < 250; ++day) {
+        cheap.push_back({static_cast<double>(1 + random() % 6), static_cast<double>(1000 + random() % 50000),
+                         static_cast<std::int32_t>(20240101 + day / 28 * 100 + day % 28), day + 2});
+    }
+    EXPECT_EQ(backtest::RunBacktest(cheap).split_count, 0) << Named(backtest::RunBacktest(cheap));
+}
+
+// A split among the last days is judged on the days there are, named, and
+// said to be not yet confirmed, in the text and the JSON.
+TEST(RunBacktest, ASplitInTheLastDaysIsNamedNotYetConfirmed) {
+    for (const std::size_t days_after : {1u, 2u, 10u, 59u}) {
+        SCOPED_TRACE(days_after);
+        const HistoryShape shape{.length = 150 + days_after, .at = 150, .price_factor = 0.2, .volume_factor = 5};
+        const History history = MakeHistory(shape, 3);
+        const backtest::Report report = backtest::RunBacktest(history.days);
+        ASSERT_EQ(report.split_count, 1);
+        EXPECT_EQ(report.splits[0].date, history.days[150].date);
+        EXPECT_FALSE(report.splits[0].confirmed);
+        EXPECT_NE(backtest::FormatReport(report).find("\t1:5\t" + std::string(backtest::kSplitNotYetConfirmed)), std::string::npos);
+        const std::string json = backtest::JsonReports({{.file = "x.csv", .report = report}}, {});
+        EXPECT_NE(json.find("\"confirmed\": false"), std::string::npos) << json;
+        // The latest verdict is from the days on the later scale.
+        const backtest::Report adjusted = [&] {
+            backtest::TradingDays days;
+            for (const backtest::TradingDay& day : history.days) days.push_back(backtest::OnLatestScale(day, report));
+            return backtest::RunBacktest(days);
+        }();
+        EXPECT_EQ(report.latest, adjusted.latest);
+        EXPECT_EQ(report.hits, adjusted.hits);
+        EXPECT_EQ(adjusted.split_count, 0);
     }
 }
 
@@ -92,7 +193,7 @@ TEST(SplitBetween, AWholeRatioWithTheVolumeTheOtherWay) {
 // history put on the later scale beforehand, and names the split.
 TEST(RunBacktest, ASplitIsNoMove) {
     backtest::TradingDays raw, adjusted;
-    for (std::uint32_t i = 0; i < 60; ++i) {
+    for (std::uint32_t i = 0; i < 100; ++i) {
         // On the split day the close stays where it was, on the new scale.
         const std::uint32_t at = i == 30 ? 29 : i;
         const double close = 100 + (at * 7) % 13, volume = 1000 + (i * 11) % 17 * 100;
@@ -114,7 +215,8 @@ TEST(RunBacktest, ASplitIsNoMove) {
     EXPECT_NEAR(split.move_after_other, expected.move_after_other, 1e-9);
     ASSERT_EQ(split.split_count, 1);
     EXPECT_EQ(split.splits[0].date, raw[30].date);
-    EXPECT_EQ(split.splits[0].shares, 5);
+    EXPECT_EQ(backtest::SplitRatio(split.splits[0]), "1:5");
+    EXPECT_TRUE(split.splits[0].confirmed);
     EXPECT_EQ(expected.split_count, 0);
     const std::string text = backtest::FormatReport(split);
     EXPECT_NE(text.find("株式分割\t" + backtest::DateText(raw[30].date) + "\t1:5\n"), std::string::npos) << text;
@@ -474,7 +576,7 @@ TEST(ListColumns, TheJsonListWritesEachColumnsKeys) {
     backtest::Report plain = SomeReport("x.csv", std::nullopt).report;
     backtest::Report put_right = plain;
     put_right.split_count = 1;
-    put_right.splits[0] = {20240103, 5};
+    put_right.splits[0] = {20240103, 1, 5, true};
     put_right.wide_gaps = 3;
     put_right.gaps = 4;
     const struct {

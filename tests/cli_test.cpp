@@ -575,10 +575,12 @@ TEST(ListCommand, ASplitThatWasPutRightIsSaid) {
     EXPECT_EQ(list.status, 0) << list.err;
     const std::vector<std::string> lines = Lines(list.out);
     ASSERT_EQ(lines.size(), 2u) << list.out;
-    EXPECT_TRUE(Fields(lines[1])[8].ends_with("（株式分割1回を補正）")) << lines[1];
+    // Named by its date; the weeks after it are yet to come.
+    EXPECT_TRUE(Fields(lines[1])[8].ends_with("（株式分割2024-03-16（未確認）を補正）")) << lines[1];
     const Outcome json = RunForecastCommand({"--list", "--json", Utf8(prices)});
     EXPECT_NE(json.out.find("\"split_count\": 1"), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"ratio\": \"1:5\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"confirmed\": false"), std::string::npos) << json.out;
     // --as-is: the file as it stands, for a user or script that knows better.
     for (const char* listing : {"--list", "--backtest"}) {
         SCOPED_TRACE(listing);

@@ -1,0 +1,121 @@
+#include "counting/split_evidence.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace backtest {
+namespace {
+
+// A day's move may differ from its split's ratio by this many of the stock's
+// usual moves, and the least it allows besides, for a quiet stock.
+constexpr double kUsualMovesAllowed = 3;
+constexpr double kLeastMoveAllowed = 0.02;
+// The least a day moves for any ratio to be weighed, less the most it is
+// allowed: 1:1.5 and 2:1 less 20 %. Most days move less, and are passed at a
+// glance.
+constexpr double kLeastSplitMove = 1.2;
+// One price step of at least this share of the price is too coarse to tell.
+constexpr double kCoarsestStep = 0.05;
+constexpr int kMostDecimals = 6;
+
+constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// The decimals a close is written with, as far as kMostDecimals.
+std::uint8_t DecimalsOf(double close) {
+    for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
+        const double shifted = close * kPowersOfTen[decimals];
+        if (std::fabs(shifted - std::round(shifted)) <= 1e-9 * std::max(1.0, shifted)) {
+            return static_cast<std::uint8_t>(decimals);
+        }
+    }
+    return kMostDecimals;
+}
+
+double LogRatio(const SplitRatioEntry& ratio) { return std::log(static_cast<double>(ratio.to) / ratio.from); }
+
+// Adds `value` to a mean of the last `most` values, as a running mean that
+// weighs each new value 1 / most once it has that many.
+void Average(double& mean, std::uint16_t& count, double value, std::size_t most) {
+    if (count < most) ++count;
+    mean += (value - mean) / count;
+}
+
+}  // namespace
+
+double RoughLog2(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    const double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    // A quadratic through log2 at 1, 1.5 and 2.
+    return exponent + (-0.33984 * mantissa + 2.01952) * mantissa - 1.67968;
+}
+
+void DailyHabits::Learn(const TradingDay& before, const TradingDay& day) {
+    if (day.close > 0 && std::isfinite(day.close)) {
+        decimals_ = std::max(decimals_, DecimalsOf(day.close));
+        if (before.close > 0 && std::isfinite(before.close)) {
+            Average(usual_move_, move_days_, std::fabs(day.close - before.close) / before.close, kSplitEvidenceDays);
+        }
+    }
+    if (day.volume > 0 && std::isfinite(day.volume) && std::isnormal(day.volume)) {
+        const double level = RoughLog2(day.volume);
+        if (volume_days_ > 0) Average(volume_spread_, spread_days_, std::fabs(level - volume_level_), kSplitEvidenceDays);
+        Average(volume_level_, volume_days_, level, kSplitEvidenceDays);
+    }
+}
+
+void DailyHabits::Rescale(const Split& split) {
+    volume_level_ += std::log2(static_cast<double>(split.to) / split.from);
+}
+
+std::optional<Split> DailyHabits::Candidate(const TradingDay& before, const TradingDay& day) const {
+    if (!(day.close * kLeastSplitMove < before.close || before.close * kLeastSplitMove < day.close)) return std::nullopt;
+    if (!(before.close > 0 && day.close > 0 && std::isfinite(before.close) && std::isfinite(day.close))) {
+        return std::nullopt;
+    }
+    const int decimals = std::max({decimals_, DecimalsOf(before.close), DecimalsOf(day.close)});
+    if (1 / kPowersOfTen[decimals] >= kCoarsestStep * std::min(before.close, day.close)) return std::nullopt;
+    const double move = std::log(before.close / day.close);  // a split's is the log of its ratio
+    const double allowed = kUsualMovesAllowed * usual_move_ + kLeastMoveAllowed;
+    if (std::fabs(move) <= allowed) return std::nullopt;
+    const SplitRatioEntry* nearest = nullptr;
+    for (const SplitRatioEntry& ratio : kSplitRatios) {
+        if (nearest == nullptr || std::fabs(move - LogRatio(ratio)) < std::fabs(move - LogRatio(*nearest))) {
+            nearest = &ratio;
+        }
+    }
+    if (std::fabs(move - LogRatio(*nearest)) > allowed) return std::nullopt;
+    return Split{day.date, nearest->from, nearest->to, false};
+}
+
+void SplitWitness::Witness(const TradingDay& day, double close_on_split_day) {
+    if (days_ == 1) {
+        // Back the next day: nearer the old close than the split day's, as a
+        // mistyped row is.
+        const bool split = split_.to > split_.from;
+        const double old_scale = close_before_, new_scale = close_on_split_day;
+        back_next_day_ = split ? !(day.close / new_scale < old_scale / day.close)
+                               : !(day.close / old_scale > new_scale / day.close);
+    }
+    if (day.volume > 0 && std::isfinite(day.volume) && std::isnormal(day.volume)) {
+        log_volume_sum_ += RoughLog2(day.volume);
+        ++volume_days_;
+    }
+    ++days_;
+}
+
+std::optional<Split> SplitWitness::Judge(const DailyHabits& habits) const {
+    if (back_next_day_ || volume_days_ == 0 || !habits.knows_volume()) return std::nullopt;
+    const double moved = log_volume_sum_ / volume_days_ - habits.volume_level();
+    const double ratio = std::log2(static_cast<double>(split_.to) / split_.from);
+    const bool confirmed = days_ == kSplitEvidenceDays;
+    // Nearer the ratio than no change: past half of it, its way.
+    const double noise = confirmed ? 0 : 2 * habits.volume_spread() / std::sqrt(static_cast<double>(volume_days_));
+    if (!((ratio > 0 ? moved : -moved) > std::fabs(ratio) / 2 - noise)) return std::nullopt;
+    Split taken = split_;
+    taken.confirmed = confirmed;
+    return taken;
+}
+
+}  // namespace backtest

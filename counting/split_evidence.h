@@ -1,0 +1,103 @@
+#pragma once
+
+// Whether a day is a split, from what companies do and what the stock's own
+// days show: the close moves by a ratio companies use, give or take what the
+// stock moves on an ordinary day, the next day stays on the new scale, and
+// over the following weeks the volume's level moves towards the ratio.
+// A crash, a news jump or a mistyped row moves the price but not the level
+// of the volume for weeks, or is back the next day.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "counting/report.h"
+#include "counting/trading_days.h"
+
+namespace backtest {
+
+// The ratios companies use: `from` shares become `to`.
+struct SplitRatioEntry {
+    std::uint8_t from;
+    std::uint8_t to;
+    std::string_view text;
+};
+inline constexpr SplitRatioEntry kSplitRatios[] = {
+    {2, 3, "1:1.5"}, {1, 2, "1:2"},   {1, 3, "1:3"},   {1, 4, "1:4"},   {1, 5, "1:5"},   {1, 10, "1:10"},
+    {1, 20, "1:20"}, {1, 25, "1:25"}, {1, 50, "1:50"}, {1, 100, "1:100"}, {2, 1, "2:1"}, {3, 1, "3:1"},
+    {4, 1, "4:1"},   {5, 1, "5:1"},   {10, 1, "10:1"}, {20, 1, "20:1"}, {50, 1, "50:1"}, {100, 1, "100:1"},
+};
+
+// The days before a split whose level of volume is weighed, and the days from
+// it on: daily volumes are noisy, and a level over 20 days is not enough.
+inline constexpr std::size_t kSplitEvidenceDays = 60;
+
+// How a stock moves and trades on its ordinary days, over the last
+// kSplitEvidenceDays of them, on the scale of the latest.
+class DailyHabits {
+public:
+    // `day` follows `before`, both on the same scale.
+    void Learn(const TradingDay& before, const TradingDay& day);
+    // The days learned put on the scale after `split`.
+    void Rescale(const Split& split);
+
+    // The split that the move from `before` to `day` may be (not yet
+    // confirmed), or none: where the move is one of the stock's ordinary
+    // ones, is no ratio companies use within them, or where one price step
+    // of the stock (one yen, where its closes are whole yen) is 5 % of the
+    // price or more, too coarse to tell.
+    std::optional<Split> Candidate(const TradingDay& before, const TradingDay& day) const;
+
+    double volume_level() const { return volume_level_; }
+    // How far a day's log2 volume is from the level, on the mean.
+    double volume_spread() const { return volume_spread_; }
+    bool knows_volume() const { return volume_days_ > 0; }
+
+private:
+    double usual_move_ = 0.02;  // the mean of |close / close before - 1|, starting from a common one
+    double volume_level_ = 0;   // the mean of log2 volume, days without volume aside
+    double volume_spread_ = 0;
+    std::uint16_t move_days_ = 1;
+    std::uint16_t volume_days_ = 0;
+    std::uint16_t spread_days_ = 0;
+    std::uint8_t decimals_ = 0;  // the most decimals among the closes
+};
+
+// The evidence for a split from the days after it, gathered a day at a time
+// from the split day on.
+class SplitWitness {
+public:
+    SplitWitness() = default;
+    SplitWitness(const Split& split, double close_before) : split_(split), close_before_(close_before) {}
+
+    // The next day from the split day on; `close_on_split_day` is the split
+    // day's own close.
+    void Witness(const TradingDay& day, double close_on_split_day);
+    // Whether the evidence is all in: the price back on the old scale the
+    // next day, or kSplitEvidenceDays from the split day on.
+    bool complete() const { return back_next_day_ || days_ == kSplitEvidenceDays; }
+    std::size_t days() const { return days_; }
+    // Whether the days witnessed bear the split out against `habits` (those
+    // before it): the price stayed on the new scale and the mean log volume
+    // from the split day on is nearer the level before moved by the ratio
+    // than the level before. Confirmed with all kSplitEvidenceDays; with
+    // fewer, among a file's last days, the mean of so few volumes is let
+    // fall short by twice its own noise, so that a split on the last day,
+    // whose ratio the close already shows, is not lost to one quiet day.
+    std::optional<Split> Judge(const DailyHabits& habits) const;
+
+private:
+    Split split_{};
+    double close_before_ = 0;
+    double log_volume_sum_ = 0;
+    std::uint32_t volume_days_ = 0;
+    std::uint32_t days_ = 0;
+    bool back_next_day_ = false;
+};
+
+// log2 of a positive finite value, within 0.01: the level of the volume is
+// learned from every day, and std::log2 would cost the reading a tenth.
+double RoughLog2(double value);
+
+}  // namespace backtest
