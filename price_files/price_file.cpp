@@ -64,6 +64,46 @@ TradingDays LastDaysOf(const Stock& stock, PriceFileReader::Keep keep, std::shar
     return last;
 }
 
+// A day's adjusted close ÷ its close; NaN where its row had no adjusted close.
+struct AdjustedFactor {
+    int date;
+    double factor;
+};
+
+// Each day whose row had no adjusted close put on the adjusted scale by the
+// factor of the nearest day that had one (the later on a tie), so that the
+// report is the same whatever order the rows came in; a stock with none
+// stays as its file has it. `days` are sorted by date, no date twice, and
+// `factors` hold one for each.
+void FillAdjustedGaps(TradingDays& days, std::vector<AdjustedFactor>& factors) {
+    if (std::none_of(factors.begin(), factors.end(), [](const AdjustedFactor& f) { return std::isnan(f.factor); })) return;
+    std::sort(factors.begin(), factors.end(), [](const AdjustedFactor& a, const AdjustedFactor& b) { return a.date < b.date; });
+    const std::size_t count = std::min(days.size(), factors.size());
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> later(count, kNone);
+    for (std::size_t i = count, next = kNone; i-- > 0;) {
+        if (!std::isnan(factors[i].factor)) next = i;
+        later[i] = next;
+    }
+    std::size_t earlier = kNone;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isnan(factors[i].factor)) {
+            earlier = i;
+            continue;
+        }
+        std::size_t nearest = later[i];
+        if (earlier != kNone &&
+            (nearest == kNone || DayNumber(days[i].date) - DayNumber(days[earlier].date) <
+                                     DayNumber(days[nearest].date) - DayNumber(days[i].date))) {
+            nearest = earlier;
+        }
+        if (nearest == kNone) return;
+        const double factor = factors[nearest].factor;
+        days[i].close *= factor;
+        days[i].volume /= factor;
+    }
+}
+
 }  // namespace
 
 struct PriceFileReader::State {
@@ -107,8 +147,10 @@ struct PriceFileReader::State {
     std::optional<Columns> columns;
     std::size_t header_line = 0;
     bool found_date_column = false;  // the first column, by its first date, not by its name
-    // Whether the adjusted close counts, as the first row with a close says.
-    enum class Adjusted { kUndecided, kUsed, kIgnored } adjusted = Adjusted::kUndecided;
+    // Which rows so far had an adjusted close and which had a gap in it: a
+    // stock counted as its days come can take only one of the two.
+    bool adjusted_seen = false;
+    bool adjusted_gap_seen = false;
     std::string header_text;  // repeated on every page of a table pasted page by page
     std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
     // A stock as it is read. With kReportsOnly, its backtest as its days
@@ -121,6 +163,9 @@ struct PriceFileReader::State {
         TradingDays days;
         std::string name;
         Backtest* backtest = nullptr;
+        // With an adjusted close and days kept, each day's adjusted ÷ raw
+        // close, NaN where its row had none, for the gaps to be filled.
+        std::vector<AdjustedFactor> factors;
     };
     std::vector<StockSoFar> stocks;
     std::unordered_map<std::string, std::size_t, CodeHash, std::equal_to<>> stock_of_code;
@@ -134,7 +179,7 @@ struct PriceFileReader::State {
     void ScanQuotes(std::string_view segment);
     void Record(std::string_view record, bool unclosed_quote, bool ascii = false);
     std::size_t StockOf(std::string_view code);
-    void AddDay(std::size_t stock, const TradingDay& day);
+    void AddDay(std::size_t stock, const TradingDay& day, double factor);
     Stock Finish(StockSoFar& stock);
     Reading AsShiftJis() const { return {Text::kShiftJis, keep, fewest_days, splits}; }
     Reading KeepingDays() const {
@@ -143,7 +188,7 @@ struct PriceFileReader::State {
     }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
-    void Adjust(std::span<const std::string_view> fields, double& close, double& volume);
+    double Adjust(std::span<const std::string_view> fields, double& close, double& volume);
     bool FeedText(std::string_view bytes);
 };
 
@@ -230,7 +275,7 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
         throw s.close_only_line ? NoVolumeColumn(*s.close_only_line) : NoHeader();
     }
     if (s.again) return std::nullopt;
-    if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}});
+    if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}, nullptr, {}});
     std::vector<Stock> stocks;
     stocks.reserve(s.stocks.size());
     for (State::StockSoFar& stock : s.stocks) stocks.push_back(s.Finish(stock));
@@ -251,8 +296,10 @@ Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
             }
         } else if (keep == Keep::kDaysToJoin) {
             SortAndCheckDates(stock.days);
+            FillAdjustedGaps(stock.days, so_far.factors);
         } else {
             CheckDays(stock.days, fewest_days);
+            FillAdjustedGaps(stock.days, so_far.factors);
             stock.report = RunBacktest(stock.days, {}, splits);
             if (CountsAsItReads(keep)) stock.days = LastDaysOf(stock, keep, arena);
         }
@@ -387,7 +434,8 @@ void PriceFileReader::State::Row(std::string_view text) {
     const std::string_view volume = fields[static_cast<std::size_t>(columns->volume)];
     double close_value = CellValue(close, CellColumn::kClose, record_line);
     double volume_value = CellValue(volume, CellColumn::kVolume, record_line);
-    Adjust(fields, close_value, volume_value);
+    const double factor = Adjust(fields, close_value, volume_value);
+    if (again) return;
     if (record_line > std::numeric_limits<std::uint32_t>::max()) {
         throw TooManyLines(record_line);
     }
@@ -396,45 +444,56 @@ void PriceFileReader::State::Row(std::string_view text) {
     if (columns->name != kNoColumn && stocks[stock].name.empty() && static_cast<std::size_t>(columns->name) < fields.size()) {
         stocks[stock].name = WithoutBlanks(fields[static_cast<std::size_t>(columns->name)]);
     }
-    AddDay(stock, {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)});
+    AddDay(stock, {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)}, factor);
 }
 
 // On the scale of the adjusted close where the file gives one, so that a
 // split is no move: the close is the adjusted close, the volume the adjusted
-// volume or else the volume times close / adjusted close. An adjusted column
-// that the first row leaves empty, at 0 or not a number is one the export
-// does not fill, and the raw close counts; once it counts, every row must
-// have it, for scales must never mix.
-void PriceFileReader::State::Adjust(std::span<const std::string_view> fields, double& close, double& volume) {
-    if (columns->adjusted_close == kNoColumn || adjusted == Adjusted::kIgnored) return;
+// volume or else the volume times close / adjusted close. Gives the factor
+// (adjusted ÷ close), or NaN for a row whose adjusted close is a gap (empty,
+// 0 or a mark of no value: not yet published, a holiday), which takes its
+// factor from the nearest row that has one (FillAdjustedGaps) and is left
+// raw meanwhile. A stock counted as its days come cannot wait for that
+// row: a gap beside an adjusted close has the file read again keeping days.
+double PriceFileReader::State::Adjust(std::span<const std::string_view> fields, double& close, double& volume) {
+    if (columns->adjusted_close == kNoColumn) return 1;
     const auto cell_at = [&fields](int column) {
         const auto at = static_cast<std::size_t>(column);
         return at < fields.size() ? fields[at] : std::string_view();
     };
     const std::string_view cell = cell_at(columns->adjusted_close);
     const CellNumber adjusted_close = ReadCellNumber(cell);
-    const bool usable = adjusted_close.fault == CellNumber::Fault::kNone && adjusted_close.value > 0;
-    if (adjusted == Adjusted::kUndecided) adjusted = usable ? Adjusted::kUsed : Adjusted::kIgnored;
-    if (adjusted == Adjusted::kIgnored) return;
     if (adjusted_close.fault == CellNumber::Fault::kTooLarge) throw TooLarge(record_line, CellColumn::kAdjustedClose, cell);
-    if (!usable) throw NotANumber(record_line, CellColumn::kAdjustedClose, cell);
-    if (columns->adjusted_volume != kNoColumn) {
+    const bool gap = IsNoTrade(cell) || (adjusted_close.fault == CellNumber::Fault::kNone && adjusted_close.value == 0);
+    if (!gap && !(adjusted_close.fault == CellNumber::Fault::kNone && adjusted_close.value > 0)) {
+        throw NotANumber(record_line, CellColumn::kAdjustedClose, cell);
+    }
+    (gap ? adjusted_gap_seen : adjusted_seen) = true;
+    if (adjusted_seen && adjusted_gap_seen && CountsAsItReads(keep)) {
+        again = KeepingDays();
+        return 1;
+    }
+    if (gap) return std::numeric_limits<double>::quiet_NaN();
+    if (columns->adjusted_volume != kNoColumn && !IsNoTrade(cell_at(columns->adjusted_volume))) {
         volume = CellValue(cell_at(columns->adjusted_volume), CellColumn::kAdjustedVolume, record_line);
     } else {
         volume = volume * close / adjusted_close.value;
         if (!std::isfinite(volume)) throw TooLarge(record_line, CellColumn::kVolume, cell_at(columns->volume));
     }
+    const double factor = adjusted_close.value / close;
     close = adjusted_close.value;
+    return factor;
 }
 
 // A stock whose rows leave date order can still be sorted while every day
 // counted is among the last three its backtest holds, as they were read;
 // after that, or once a split has put them on another scale, the file is
 // read again keeping the days.
-void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
+void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day, double factor) {
     TradingDays& days = stocks[stock].days;
     if (!CountsAsItReads(keep) || !days.empty()) {
         days.push_back(day);
+        if (columns->adjusted_close != kNoColumn && !CountsAsItReads(keep)) stocks[stock].factors.push_back({day.date, factor});
         return;
     }
     Backtest*& counted = stocks[stock].backtest;
@@ -453,7 +512,7 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day) {
 std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     if (columns->code == kNoColumn) {
         if (stocks.empty()) {
-            stocks.push_back({std::nullopt, TradingDays(arena), {}});
+            stocks.push_back({std::nullopt, TradingDays(arena), {}, nullptr, {}});
         }
         return 0;
     }
@@ -472,7 +531,7 @@ std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     auto at = stock_of_code.find(code);
     if (at == stock_of_code.end()) {
         at = stock_of_code.emplace(std::string(code), stocks.size()).first;
-        stocks.push_back({std::string(code), TradingDays(arena), {}});
+        stocks.push_back({std::string(code), TradingDays(arena), {}, nullptr, {}});
     }
     last_stock = at->second;
     return last_stock;

@@ -69,13 +69,10 @@ PriceFileError NotANumber(std::size_t line, CellColumn column, std::string_view 
         case CellColumn::kClose: return PriceFileError(line, Msg("the close {1} is not a number alone", ShownCell(cell)));
         case CellColumn::kVolume: return PriceFileError(line, Msg("the volume {1} is not a number alone", ShownCell(cell)));
         case CellColumn::kAdjustedClose:
-            return PriceFileError(line, Msg("the adjusted close {1} is not a number above 0, as the rows before "
-                                            "have it",
-                                            ShownCell(cell)));
+            return PriceFileError(line, Msg("the adjusted close {1} is neither a number above 0 nor empty", ShownCell(cell)));
         case CellColumn::kAdjustedVolume: break;
     }
-    return PriceFileError(line, Msg("the adjusted volume {1} is not a number alone, as the rows before have it",
-                                    ShownCell(cell)));
+    return PriceFileError(line, Msg("the adjusted volume {1} is not a number alone", ShownCell(cell)));
 }
 
 PriceFileError TooLarge(std::size_t line, CellColumn column, std::string_view cell) {

@@ -150,9 +150,49 @@ TEST(ReadPriceFile, AnAdjustedCloseCounts) {
         SCOPED_TRACE(c.name);
         ExpectDays(Read(c.file), c.days);
     }
-    // Once it counts, a row without it would mix scales.
-    EXPECT_EQ(FaultOf("Date,Close,Adj Close,Volume\n2024-03-01,500,100,1000\n2024-03-04,505,,1100\n"),
-              "3: the adjusted close \"\" is not a number above 0, as the rows before have it");
+    EXPECT_EQ(FaultOf("Date,Close,Adj Close,Volume\n2024-03-01,500,100,1000\n2024-03-04,505,abc,1100\n"),
+              "3: the adjusted close \"abc\" is neither a number above 0 nor empty");
+}
+
+// One blank, 0 or "-" adjusted cell (today's, not yet published; a holiday)
+// refused the whole file, and a column that started blank was dropped or
+// refused depending on the order of the rows. A row without an adjusted
+// close takes the factor of the nearest row with one, the later on a tie,
+// whatever order the rows come in and however they are read.
+TEST(ReadPriceFile, AGapInTheAdjustedCloseTakesTheNearestRowsFactor) {
+    struct GapCase {
+        const char* name;
+        std::vector<std::string> rows;  // Date,Close,Adj Close,Volume
+        std::vector<Day> days;
+    };
+    const GapCase cases[] = {
+        {"today's not yet published",
+         {"2024-03-01,500,100,1000", "2024-03-04,505,101,1100", "2024-03-05,510,102,1200", "2024-03-06,520,,1300"},
+         {{20240301, 100, 5000}, {20240304, 101, 5500}, {20240305, 102, 6000}, {20240306, 104, 6500}}},
+        {"blank at the start, 0 and - between",
+         {"2024-03-01,500,,1000", "2024-03-04,505,101,1100", "2024-03-05,510,0,1200", "2024-03-06,520,-,1300",
+          "2024-03-08,530,106,1400"},
+         {{20240301, 100, 5000}, {20240304, 101, 5500}, {20240305, 102, 6000}, {20240306, 104, 6500},
+          {20240308, 106, 7000}}},
+        // The 6th is two days from each: the later row's factor.
+        {"a tie", {"2024-03-04,500,100,1000", "2024-03-06,500,,1000", "2024-03-08,500,250,1000", "2024-03-11,500,250,1000"},
+         {{20240304, 100, 5000}, {20240306, 250, 2000}, {20240308, 250, 2000}, {20240311, 250, 2000}}},
+    };
+    for (const GapCase& c : cases) {
+        std::vector<std::string> rows = c.rows;
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", newest first" : ""));
+            if (reversed) std::reverse(rows.begin(), rows.end());
+            std::string file = "Date,Close,Adj Close,Volume\n";
+            for (const std::string& row : rows) file += row + '\n';
+            ExpectDays(Read(file), c.days);
+            // Counted as the days come, as --backtest and --list read.
+            const std::vector<backtest::Stock> counted =
+                backtest::ReadPriceFile(file, 1 << 16, backtest::PriceFileReader::Keep::kReportsOnly);
+            ASSERT_EQ(counted.size(), 1u);
+            EXPECT_EQ(backtest::FormatReport(counted.front().report), backtest::FormatReport(backtest::RunBacktest(Read(file))));
+        }
+    }
 }
 
 // RFC 4180's own examples: quoted fields with separators, doubled quotes and
