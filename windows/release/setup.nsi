@@ -3,9 +3,15 @@
 ;   VERSION_TEXT  the version as people read it, MAJOR.MM.TTTT
 ;   VERSION_QUAD  the same as four numbers
 ;   WINDOW_EXE, COMMAND_LINE_EXE, LICENSE, ICON  the files it carries
+;   USER_PATH_EXE the helper that edits the user's PATH, run from the
+;                 plug-ins folder and never installed
 ;   LICENSE_PAGE  the licence with each paragraph on one line, for its page
 ;   HOME_PAGE     the publisher's home page, for Apps & features
 ;   OUTFILE       the installer to write
+; The install folder goes on the user's PATH (HKCU\Environment\Path) unless
+; the user unticks it on the components page; /S adds it. The uninstall
+; takes out only the entry the setup added, and the value where the setup
+; made it.
 ; Exit status with /S: 0 installed (or repaired), 2 a newer version is
 ; installed, 3 the program is running; nothing is changed but with 0. The
 ; uninstall commands it registers wait for the uninstall and give its
@@ -45,6 +51,10 @@ SetDateSave off
 ; itself away, starts the copy and returns 0 at once: a failed silent
 ; uninstall looked done, and the copy stayed in the temporary folder.)
 !define UNINSTALL_COPY "%TEMP%\yotsubane-uninstall.exe"
+; The PATH is edited by a helper of ours: NSIS strings hold 1,024
+; characters, and a longer PATH read into one and written back loses the
+; rest, a known way for installers to wipe a user's PATH.
+!define USER_PATH "$PLUGINSDIR\user_path.exe"
 !macro UNINSTALL_COMMAND OUT FLAGS
     StrCpy ${OUT} '"$SYSDIR\cmd.exe" /d /v:on /c "copy /y "$INSTDIR\${UNINSTALLER}" "${UNINSTALL_COPY}" >nul && "${UNINSTALL_COPY}" ${FLAGS}_?=$INSTDIR& set status=!errorlevel!& del "${UNINSTALL_COPY}"& exit !status!"'
 !macroend
@@ -77,6 +87,7 @@ VIAddVersionKey /LANG=1041 "OriginalFilename" "yotsubane-${VERSION_TEXT}-setup.e
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_PAGE}"
 !insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -141,7 +152,7 @@ Function un.onInit
     Call un.CheckNotRunning
 FunctionEnd
 
-Section
+Section "-プログラム"
     ; The highest folder this install makes (the install folder, or a parent
     ; of a chosen one), which the uninstall removes again once it is empty.
     StrCpy $0 "$INSTDIR"
@@ -193,8 +204,40 @@ Section
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; Ticked unless the user unticks it. Added once: installing again finds it
+; there. Whether the setup added the entry, and made the value, is kept for
+; the uninstall, which removes nothing else.
+Section "コマンドライン（yotsubane-forecast）を PATH に追加" PathSection
+    InitPluginsDir
+    File "/oname=${USER_PATH}" "${USER_PATH_EXE}"
+    ExecWait '"${USER_PATH}" add "$INSTDIR"' $0
+    ${If} $0 == 0
+    ${OrIf} $0 == 2
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PathEntryAdded" 1
+    ${EndIf}
+    ${If} $0 == 2
+        WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PathValueMade" 1
+    ${EndIf}
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${PathSection} "新しいコマンドプロンプトで yotsubane-forecast と打つだけで使えるように、インストール先のフォルダーをこのユーザーの PATH に加えます。アンインストールで元に戻します。"
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
 ; Only what the installer wrote: a folder the user put files in is kept.
 Section "Uninstall"
+    ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "PathEntryAdded"
+    ${If} $0 == 1
+        InitPluginsDir
+        File "/oname=${USER_PATH}" "${USER_PATH_EXE}"
+        ReadRegDWORD $1 HKCU "${UNINSTALL_KEY}" "PathValueMade"
+        ${If} $1 == 1
+            ExecWait '"${USER_PATH}" remove "$INSTDIR" --value-if-empty'
+        ${Else}
+            ExecWait '"${USER_PATH}" remove "$INSTDIR"'
+        ${EndIf}
+    ${EndIf}
+
     Delete "$INSTDIR\${WINDOW}"
     Delete "$INSTDIR\yotsubane-forecast.exe"
     Delete "$INSTDIR\LICENSE.txt"

@@ -8,7 +8,10 @@
 # registered quiet uninstall, run as Apps & features and scripts run it,
 # exits 3 and changes nothing while the program runs, and once it is closed
 # exits 0 and leaves the files (the temporary folder's too) and the
-# registry as they were before.
+# registry as they were before. The install folder goes on the user's PATH
+# once, a PATH of 3,000 characters with an unexpanded entry kept whole and
+# its type kept, and the uninstall takes out only that entry; where there
+# was no PATH, the uninstall removes the one the setup made.
 # Needs an X display (the window test).
 #
 # usage: setup_test.sh SETUP UPGRADE_SETUP WINDOW_EXE COMMAND_LINE_EXE LICENSE FORM1_WINDOW_TEST HOME_PAGE VERSION_TEXT
@@ -74,8 +77,21 @@ run_registered() {
     wine cmd /c 'Z:'"${work//\//\\}"'\uninstall.bat'
 }
 
+# The user's PATH as reg query shows it: its type, then its text.
+user_path() {
+    wine reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *Path  *\(REG_[A-Z_]*\)  *\(.*\)$/\1 \2/p'
+}
+windows_folder='C:\users\'$(id -un)'\AppData\Local\Programs\Yotsubane'
+
 wine wineboot -i >/dev/null 2>&1
 wineserver -w
+# A PATH longer than the setup's own strings, with an unexpanded entry.
+long_path='%USERPROFILE%\bin;;C:\Tools'
+while ((${#long_path} < 3000)); do long_path+=";C:\\Long\\Folder\\${#long_path}"; done
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$long_path" /f >/dev/null
+wineserver -w
+[[ $(user_path) == "REG_EXPAND_SZ $long_path" ]] || fail "the test's PATH of 3,000 characters was not set"
 snapshot before
 
 # --- a silent install -------------------------------------------------------
@@ -92,6 +108,9 @@ cmp -s "$window_exe" "$install_folder/ヨツバネ0_1.exe" || fail "the installe
 cmp -s "$command_line_exe" "$install_folder/yotsubane-forecast.exe" || fail "the installed command line is not the built one"
 cmp -s "$license" "$install_folder/LICENSE.txt" || fail "the installed licence is not the project's"
 [[ -f $shortcut ]] || fail "no Start-menu shortcut 株価予想ソフトヨツバネ.lnk"
+[[ $(user_path) == "REG_EXPAND_SZ $long_path;$windows_folder" ]] ||
+    fail "the PATH after the install is not the user's, whole, then the install folder: $(user_path | tail -c 200)"
+[[ ! -e $install_folder/user_path.exe ]] || fail "the PATH helper was installed"
 
 entry=$(exported "$uninstall_key\\Yotsubane")
 folder='C:\\users\\'$(id -un)'\\AppData\\Local\\Programs\\Yotsubane'
@@ -155,6 +174,7 @@ status=$?
 wineserver -w
 ((status == 0)) || fail "the same version's setup exited with $status"
 cmp -s "$window_exe" "$install_folder/ヨツバネ0_1.exe" || fail "the repair did not leave the built window"
+[[ $(user_path) == "REG_EXPAND_SZ $long_path;$windows_folder" ]] || fail "installing again changed the PATH"
 
 # --- a later version over it, then the older one again ----------------------
 wine "$upgrade" /S
@@ -183,8 +203,19 @@ diff "$work/before.files" "$work/after.files" >"$work/files.diff" ||
 diff "$work/before.reg" "$work/after.reg" >"$work/reg.diff" ||
     { cat "$work/reg.diff"; fail "the uninstall left the registry changed"; }
 
+# --- no PATH before: the setup makes it, the uninstall removes it -----------
+wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1
+wine "$setup" /S
+status=$?
+wineserver -w
+((status == 0)) || fail "setup.exe /S without a PATH exited with $status"
+[[ $(user_path) == "REG_EXPAND_SZ $windows_folder" ]] || fail "without a PATH before, the setup made: $(user_path)"
+run_registered QuietUninstallString
+wineserver -w
+[[ -z $(user_path) ]] || fail "the uninstall left the PATH the setup made: $(user_path)"
+
 if ((failures)); then
     echo "$failures failures"
     exit 1
 fi
-echo "installed, refused while the program ran, repaired, upgraded, refused the older version and uninstalled cleanly"
+echo "installed (on the PATH), refused while the program ran, repaired, upgraded, refused the older version and uninstalled cleanly"
