@@ -4,10 +4,11 @@ stock, and beside a bare pass: generated files with fixed contents (a market
 of 2,000 codes interleaved by date as daily market files are, and one stock
 of 10^6 days, both with the seven columns data services export; 10^5 codes of
 4 days, and one stock of 10^6 days followed by 65,536 codes of 4, with the
-four columns a backtest needs). Each mode (text, --json, --chart) runs alone,
-started by GNU time, which reads its peak RSS, and alternates with the bare
-pass (bench/bare_pass.cpp): it reads the file in 64 KiB chunks, splits the
-lines and reads the close and the volume with std::from_chars, keeping
+four columns a backtest needs). Each mode (text, --as-is, which weighs no
+split evidence, --json, --chart) runs alone, started by GNU time, which reads
+its peak RSS, and alternates with the bare pass (bench/bare_pass.cpp): it
+reads the file in 64 KiB chunks, finds each line's end and the commas up to
+the volume, and reads the close and the volume with std::from_chars, keeping
 nothing. Prints a Markdown table of medians.
 
 usage: market_files.py YOTSUBANE_FORECAST BARE_PASS [--runs N]"""
@@ -80,7 +81,7 @@ def main():
         print("| file | rows | mode | yotsubane | ns/row | peak RSS | bare pass | ns/row | ratio |")
         print("|---|---|---|---|---|---|---|---|---|")
         for name, (path, rows, close, volume) in write_files(folder).items():
-            for mode in ([], ["--json"], ["--chart", os.path.join(folder, "chart.svg")]):
+            for mode in ([], ["--as-is"], ["--json"], ["--chart", os.path.join(folder, "chart.svg")]):
                 ours, theirs, memory = [], [], []
                 for _ in range(args.runs):
                     seconds, mib = timed([args.forecast, "--backtest", *mode, path])

@@ -39,7 +39,7 @@ using CallSink = std::function<void(const Call&)>;
 class Backtest {
 public:
     explicit Backtest(DayArena& arena, Splits splits = Splits::kTaken)
-        : arena_(&arena), take_splits_(splits == Splits::kTaken) {}
+        : take_splits_(splits == Splits::kTaken), arena_(&arena) {}
 
     // The day follows the last one added. Each day counted goes to
     // `on_call`, when given, once its next day is known.
@@ -67,17 +67,19 @@ private:
     std::optional<Call> Count(const TradingDay& tomorrow);
     void TakeSplit(const Split& split);
 
+    // What every day touches first, together: a market file's rows go from
+    // stock to stock, and each stock's state is a cache miss.
     std::array<TradingDay, 3> last_{};  // oldest first
-    std::size_t stepped_ = 0;             // days counted
-    std::size_t added_ = 0;
-    int last_date_ = 0;
-    Report report_;
     DailyHabits habits_;
+    std::size_t stepped_ = 0;  // days counted
+    std::size_t added_ = 0;
+    std::size_t held_count_ = 0;
+    int last_date_ = 0;
+    bool take_splits_;
+    Report report_;
     SplitWitness witness_;
     TradingDay* held_ = nullptr;  // kSplitEvidenceDays of them, from the arena once a split may be near
-    std::size_t held_count_ = 0;
     DayArena* arena_;
-    bool take_splits_;
 };
 static_assert(std::is_trivially_destructible_v<Backtest>);
 

@@ -11,34 +11,43 @@ namespace {
 // usual moves, and the least it allows besides, for a quiet stock.
 constexpr double kUsualMovesAllowed = 3;
 constexpr double kLeastMoveAllowed = 0.02;
-// The least a day moves for any ratio to be weighed, less the most it is
-// allowed: 1:1.5 and 2:1 less 20 %. Most days move less, and are passed at a
-// glance.
-constexpr double kLeastSplitMove = 1.2;
 // One price step of at least this share of the price is too coarse to tell.
 constexpr double kCoarsestStep = 0.05;
 constexpr int kMostDecimals = 6;
 
 constexpr double kPowersOfTen[kMostDecimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
 
+// Whether a close is written with at most `decimals` decimals. A close too
+// large for the test has none to tell.
+bool HasDecimals(double close, int decimals) {
+    const double shifted = close * kPowersOfTen[decimals];
+    if (!(shifted < 1e15)) return true;
+    // A conversion, where std::round is a call that cost the reading more.
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(shifted + 0.5));
+    return std::fabs(shifted - whole) <= 1e-9 * std::max(1.0, shifted);
+}
+
 // The decimals a close is written with, as far as kMostDecimals.
-std::uint8_t DecimalsOf(double close) {
-    for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
-        const double shifted = close * kPowersOfTen[decimals];
-        if (std::fabs(shifted - std::round(shifted)) <= 1e-9 * std::max(1.0, shifted)) {
-            return static_cast<std::uint8_t>(decimals);
-        }
+std::uint8_t DecimalsOf(double close, int at_least = 0) {
+    for (int decimals = at_least; decimals < kMostDecimals; ++decimals) {
+        if (HasDecimals(close, decimals)) return static_cast<std::uint8_t>(decimals);
     }
     return kMostDecimals;
 }
 
 double LogRatio(const SplitRatioEntry& ratio) { return std::log(static_cast<double>(ratio.to) / ratio.from); }
 
-// Adds `value` to a mean of the last `most` values, as a running mean that
-// weighs each new value 1 / most once it has that many.
-void Average(double& mean, std::uint16_t& count, double value, std::size_t most) {
-    if (count < most) ++count;
-    mean += (value - mean) / count;
+// Adds `value` to a mean of the last kSplitEvidenceDays values, as a running
+// mean that weighs each new value 1 / kSplitEvidenceDays once it has that
+// many: a multiplication where a division cost every day read.
+void Average(double& mean, std::uint16_t& count, double value) {
+    constexpr double kWeight = 1.0 / kSplitEvidenceDays;
+    if (count < kSplitEvidenceDays) {
+        ++count;
+        mean += (value - mean) / count;
+    } else {
+        mean += (value - mean) * kWeight;
+    }
 }
 
 }  // namespace
@@ -53,15 +62,15 @@ double RoughLog2(double value) {
 
 void DailyHabits::Learn(const TradingDay& before, const TradingDay& day) {
     if (day.close > 0 && std::isfinite(day.close)) {
-        decimals_ = std::max(decimals_, DecimalsOf(day.close));
+        if (!HasDecimals(day.close, decimals_)) decimals_ = DecimalsOf(day.close, decimals_);
         if (before.close > 0 && std::isfinite(before.close)) {
-            Average(usual_move_, move_days_, std::fabs(day.close - before.close) / before.close, kSplitEvidenceDays);
+            Average(usual_move_, move_days_, std::fabs(day.close - before.close) / before.close);
         }
     }
     if (day.volume > 0 && std::isfinite(day.volume) && std::isnormal(day.volume)) {
         const double level = RoughLog2(day.volume);
-        if (volume_days_ > 0) Average(volume_spread_, spread_days_, std::fabs(level - volume_level_), kSplitEvidenceDays);
-        Average(volume_level_, volume_days_, level, kSplitEvidenceDays);
+        if (volume_days_ > 0) Average(volume_spread_, spread_days_, std::fabs(level - volume_level_));
+        Average(volume_level_, volume_days_, level);
     }
 }
 
@@ -69,12 +78,11 @@ void DailyHabits::Rescale(const Split& split) {
     volume_level_ += std::log2(static_cast<double>(split.to) / split.from);
 }
 
-std::optional<Split> DailyHabits::Candidate(const TradingDay& before, const TradingDay& day) const {
-    if (!(day.close * kLeastSplitMove < before.close || before.close * kLeastSplitMove < day.close)) return std::nullopt;
+std::optional<Split> DailyHabits::CandidateAmongLargeMoves(const TradingDay& before, const TradingDay& day) const {
     if (!(before.close > 0 && day.close > 0 && std::isfinite(before.close) && std::isfinite(day.close))) {
         return std::nullopt;
     }
-    const int decimals = std::max({decimals_, DecimalsOf(before.close), DecimalsOf(day.close)});
+    const int decimals = std::max({decimals_, DecimalsOf(before.close, decimals_), DecimalsOf(day.close, decimals_)});
     if (1 / kPowersOfTen[decimals] >= kCoarsestStep * std::min(before.close, day.close)) return std::nullopt;
     const double move = std::log(before.close / day.close);  // a split's is the log of its ratio
     const double allowed = kUsualMovesAllowed * usual_move_ + kLeastMoveAllowed;

@@ -47,7 +47,12 @@ public:
     // ones, is no ratio companies use within them, or where one price step
     // of the stock (one yen, where its closes are whole yen) is 5 % of the
     // price or more, too coarse to tell.
-    std::optional<Split> Candidate(const TradingDay& before, const TradingDay& day) const;
+    std::optional<Split> Candidate(const TradingDay& before, const TradingDay& day) const {
+        // Most days move far less than any ratio less what it allows, and
+        // are passed at a glance, inline.
+        if (!(day.close * kLeastSplitMove < before.close || before.close * kLeastSplitMove < day.close)) return std::nullopt;
+        return CandidateAmongLargeMoves(before, day);
+    }
 
     double volume_level() const { return volume_level_; }
     // How far a day's log2 volume is from the level, on the mean.
@@ -55,6 +60,11 @@ public:
     bool knows_volume() const { return volume_days_ > 0; }
 
 private:
+    // 1:1.5 and 2:1 less 20 %, the most any stock's usual moves allow.
+    static constexpr double kLeastSplitMove = 1.2;
+
+    std::optional<Split> CandidateAmongLargeMoves(const TradingDay& before, const TradingDay& day) const;
+
     double usual_move_ = 0.02;  // the mean of |close / close before - 1|, starting from a common one
     double volume_level_ = 0;   // the mean of log2 volume, days without volume aside
     double volume_spread_ = 0;

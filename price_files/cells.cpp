@@ -79,6 +79,8 @@ bool ColumnNameIs(std::string_view name, std::span<const std::string_view> wante
 }
 
 bool IsNoTrade(std::string_view close) {
+    // No mark starts with a digit, and most closes do.
+    if (!close.empty() && close.front() >= '0' && close.front() <= '9') return false;
     close = WithoutBlanks(close);
     static constexpr std::string_view kMarks[] = {"", "-", "--", "―", "null", "n/a", "#n/a"};
     return std::any_of(std::begin(kMarks), std::end(kMarks), [close](std::string_view mark) {

@@ -421,7 +421,7 @@ void PriceFileReader::State::Row(std::string_view text) {
     }
     const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
     // A market's rows come a day at a time: the date is mostly the last one.
-    if (!last_date || date_cell != last_date_cell) {
+    if (!last_date || !SameShortText(date_cell, last_date_cell)) {
         last_date = found_date_column ? ReadDate(date_cell) : ReadDateCell(date_cell);
         // The header again, as every page of a table pasted page by page has it.
         if (!last_date && Trimmed(text) == header_text) return;
@@ -523,7 +523,7 @@ std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     // look-up.
     const std::size_t next = last_stock + 1 < stocks.size() ? last_stock + 1 : 0;
     for (const std::size_t guess : {last_stock, next}) {
-        if (guess < stocks.size() && *stocks[guess].code == code) {
+        if (guess < stocks.size() && SameShortText(*stocks[guess].code, code)) {
             last_stock = guess;
             return guess;
         }

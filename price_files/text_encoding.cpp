@@ -87,6 +87,12 @@ std::size_t BlankAt(std::string_view text, std::size_t at, bool backwards) {
 }  // namespace
 
 std::string_view WithoutBlanks(std::string_view text) {
+    // Most cells have no blank at either end: their end bytes tell at once.
+    const auto could_be_blank = [](char end) {
+        const auto byte = static_cast<unsigned char>(end);
+        return byte == ' ' || byte == '\t' || byte == '\r' || byte >= 0x80;
+    };
+    if (text.empty() || (!could_be_blank(text.front()) && !could_be_blank(text.back()))) return text;
     while (std::size_t blank = BlankAt(text, 0, false)) text.remove_prefix(blank);
     while (std::size_t blank = BlankAt(text, text.size(), true)) text.remove_suffix(blank);
     return text;
