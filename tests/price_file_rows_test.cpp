@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "counting/counting.h"
+#include "forecast/forecast.h"
 #include "main_window/form1_design.h"
 #include "main_window/list_loading.h"
 #include "main_window/row_forecast.h"
@@ -163,6 +165,32 @@ TEST(PriceFileRows, ChoosingARowGivesItsLastDaysTitleAndRecordOwnHitsFirst) {
     ASSERT_TRUE(three_days.has_value());
     EXPECT_EQ(three_days->title, "トヨタ（7203）.csv 2024-01-09 - " + std::string(form1::kCaption));
     EXPECT_NE(three_days->record.find("このファイルは3営業日で"), std::string::npos) << three_days->record;
+}
+
+// A 1:3 split on the last day but one was missed, and the boxes mixed
+// scales: the days before it are on its scale, exactly (1108.2 is 369.4),
+// and the record names it with its date, not yet confirmed.
+TEST(PriceFileRows, ASplitAmongTheLastDaysIsOnTheBoxesScaleAndNamed) {
+    const Folder folder(u8"yotsubane_rows_split");
+    std::string file = "日付,終値,出来高\n";
+    for (int day = 0; day < 40; ++day) {
+        const std::string date = "2024-" + std::string(day < 20 ? "02-" : "03-") + (day % 20 + 1 < 10 ? "0" : "") +
+                                 std::to_string(day % 20 + 1);
+        const double close = day < 38 ? 1100 + day % 5 * 2.1 : (day == 38 ? 369.4 : 370);
+        file += date + ',' + forecast::FormatNumber(day == 37 ? 1108.2 : close) + ',' +
+                std::to_string(day < 38 ? 1000 + day % 3 * 50 : 3000) + '\n';
+    }
+    std::vector<StockRow> rows = RowsOfFile(folder.Write(u8"分割.csv", file));
+    ASSERT_EQ(rows.size(), 1u);
+    JudgeTogether(rows);
+    const std::optional<FileForecast> forecast = ForecastOf(rows[0]);
+    ASSERT_TRUE(forecast.has_value());
+    EXPECT_EQ(forecast->entries, (std::array<std::string, 6>{"370", "3000", "369.4", "3000", "369.4", "3150"}));
+    EXPECT_NE(forecast->record.find("株式分割：2024-03-19（1:3、" + std::string(backtest::kSplitNotYetConfirmed) + "）"),
+              std::string::npos)
+        << forecast->record;
+    EXPECT_NE(CellOf(rows[0], ListColumn::kConclusion).find("株式分割2024-03-19（未確認）を補正"), std::string::npos)
+        << CellOf(rows[0], ListColumn::kConclusion);
 }
 
 TEST(PriceFileRows, AFolderStandsForItsPriceFilesEachReadOnce) {
