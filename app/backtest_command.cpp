@@ -15,6 +15,7 @@
 #include "price_files/price_file.h"
 #include "price_files/price_folder.h"
 #include "price_files/shown_text.h"
+#include "price_files/stock_title.h"
 #include "price_files/text_encoding.h"
 #include "reports/chart.h"
 #include "reports/report_json.h"
@@ -73,6 +74,7 @@ public:
                                                                                std::fclose);
         try {
             std::vector<backtest::Stock> stocks = backtest::ReadPriceFile(stream, Keeping(file), 4, Splits());
+            if (file != "-") backtest::NameByFile(stocks, FileNameOf(file));
             if (joined_) {
                 joined_->Add(file, std::move(stocks));
                 return;
@@ -136,8 +138,10 @@ private:
         }
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
         try {
-            for (backtest::Stock& stock :
-                 backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays, 4, Splits())) {
+            std::vector<backtest::Stock> stocks =
+                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays, 4, Splits());
+            backtest::NameByFile(stocks, FileNameOf(drawn.file));
+            for (backtest::Stock& stock : stocks) {
                 if (stock.code == drawn.code && !stock.fault) first_days_ = std::move(stock.days);
             }
         } catch (const backtest::PriceFileError& error) {
@@ -159,7 +163,8 @@ private:
                            .code = stock.code,
                            .report = std::move(stock.report),
                            .name = stock.name,
-                           .close = stock.days.empty() ? 0.0 : stock.days.back().close};
+                           .close = stock.days.empty() ? 0.0 : stock.days.back().close,
+                           .titled = stock.titled};
         reports_.push_back(std::move(named));
         if (!options_.chart) return;
         // One stock is drawn day by day; of many, only their reports.

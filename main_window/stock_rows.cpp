@@ -12,6 +12,7 @@
 #include "price_files/fields.h"
 #include "price_files/price_file.h"
 #include "price_files/shown_text.h"
+#include "price_files/stock_title.h"
 #include "price_files/text_encoding.h"
 
 namespace {
@@ -58,7 +59,8 @@ StockRow StockRowOf(const std::string& path, backtest::Stock& stock) {
                  .code = std::move(stock.code),
                  .report = stock.report,
                  .name = std::move(stock.name),
-                 .close = row.last_days.back().close};
+                 .close = row.last_days.back().close,
+                 .titled = stock.titled};
     Fill(row);
     return row;
 }
@@ -86,6 +88,7 @@ std::vector<StockRow> RowsOfFile(const std::string& path) {
             // Three days are enough for the entries and the verdict, if not for a record.
             std::vector<backtest::Stock> stocks =
                 backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kLastDays, 3);
+            backtest::NameByFile(stocks, FileNameOf(path));
             std::vector<StockRow> rows;
             rows.reserve(stocks.size());
             for (backtest::Stock& stock : stocks) rows.push_back(StockRowOf(path, stock));

@@ -23,7 +23,7 @@ void JoinedStocks::AddStock(std::uint32_t file, Stock& stock) {
         at = entry_of_code_.try_emplace(*stock.code, entries_.size()).first->second;
     }
     if (at == entries_.size()) {
-        entries_.push_back({file, Stock{stock.code, stock.name, TradingDays(arena_), {}, nullptr}, {}, true, std::nullopt});
+        entries_.push_back({file, Stock{stock.code, stock.name, TradingDays(arena_), {}, nullptr, stock.titled}, {}, true, std::nullopt});
     }
     Entry& entry = entries_[at];
     if (entry.stock.name.empty()) entry.stock.name = stock.name;

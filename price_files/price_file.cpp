@@ -20,6 +20,7 @@
 #include "price_files/dates.h"
 #include "price_files/fields.h"
 #include "price_files/price_file_messages.h"
+#include "price_files/stock_title.h"
 #include "price_files/text_encoding.h"
 
 namespace backtest {
@@ -104,6 +105,21 @@ void FillAdjustedGaps(TradingDays& days, std::vector<AdjustedFactor>& factors) {
     }
 }
 
+// The one stock of a file without a code column named by its title line,
+// as it stands in a cell or spread over several: "9433 ＫＤＤＩ（株）".
+void NameByTitle(std::vector<Stock>& stocks, std::string_view title) {
+    if (stocks.size() != 1 || title.empty()) return;
+    std::string text;
+    for (const char c : title) {
+        if (c != '"') text += c == ',' || c == ';' || c == '\t' ? ' ' : c;
+    }
+    const std::optional<StockTitle> named = TitleOf(text);
+    if (!named) return;
+    stocks.front().code = named->code;
+    if (stocks.front().name.empty()) stocks.front().name = named->name;
+    stocks.front().titled = true;
+}
+
 }  // namespace
 
 struct PriceFileReader::State {
@@ -152,6 +168,7 @@ struct PriceFileReader::State {
     bool adjusted_seen = false;
     bool adjusted_gap_seen = false;
     std::string header_text;  // repeated on every page of a table pasted page by page
+    std::string title;        // the first line before the header, which may name the stock
     std::shared_ptr<DayArena> arena = std::make_shared<DayArena>();
     // A stock as it is read. With kReportsOnly, its backtest as its days
     // come, unless its rows leave date order: then it keeps its days. Both
@@ -279,12 +296,13 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     std::vector<Stock> stocks;
     stocks.reserve(s.stocks.size());
     for (State::StockSoFar& stock : s.stocks) stocks.push_back(s.Finish(stock));
+    if (s.columns->code == kNoColumn) NameByTitle(stocks, s.title);
     return stocks;
 }
 
 // The stock's report from its days, counted or kept.
 Stock PriceFileReader::State::Finish(StockSoFar& so_far) {
-    Stock stock{std::move(so_far.code), std::move(so_far.name), std::move(so_far.days), {}, nullptr};
+    Stock stock{std::move(so_far.code), std::move(so_far.name), std::move(so_far.days), {}, nullptr, false};
     Backtest* counted = stock.days.empty() ? so_far.backtest : nullptr;
     const bool any_day = counted != nullptr || !stock.days.empty();
     try {
@@ -350,6 +368,7 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
         }
         columns = HeaderColumns(*text, splitter);
         header_line = record_line;
+        if (!columns && title.empty()) title.assign(text->substr(0, 256));
         if (!columns && !close_only_line && NamesColumn(*text, splitter, kCloseNames)) close_only_line = record_line;
         if (columns) header_text.assign(Trimmed(*text));
         return;

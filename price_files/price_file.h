@@ -53,6 +53,9 @@ struct Stock {
     // Of this stock alone: its other rows were read. A pointer, so that each
     // stock of a market of many pays 8 bytes for the fault it seldom has.
     std::unique_ptr<PriceFileError> fault;
+    // Whether the code and name came from the title line or the file's name
+    // (stock_title.h), not from columns.
+    bool titled = false;
 };
 // A vector of stocks that grows moves them, never copying their days.
 static_assert(std::is_nothrow_move_constructible_v<Stock>);

@@ -88,8 +88,9 @@ public:
 
 private:
     void Take(const NamedReport& named, const Chances& chances, std::size_t) override {
-        // A file without a code column, alone, gives its report bare.
-        const bool bare = report_count() == 1 && !named.code && named.name.empty();
+        // A file without a code column, alone, gives its report bare, as
+        // scripts read it, whatever its title or name says.
+        const bool bare = report_count() == 1 && (named.titled || (!named.code && named.name.empty()));
         out_(bare ? FormatReport(named.report, chances) : ReportLines(named, chances));
     }
 

@@ -27,6 +27,7 @@ struct NamedReport {
     Report report{};
     std::string name{};  // the stock's, from a name column; empty without
     double close = 0;  // the last day's, for a list of stocks
+    bool titled = false;  // the code and name from the title line or file name (Stock::titled)
 };
 
 // The reports added up, as AddToPool does.

@@ -30,11 +30,12 @@ std::string HitRatioText(const Record& record) {
 
 // A file of one stock without a code or a name is known by its file's name,
 // as a folder of exports names them: "トヨタ（7203）" for "…/トヨタ（7203）.csv".
-std::string NameOf(const NamedReport& named) {
-    if (named.code || !named.name.empty()) return Shown(named.name);
+// The JSON's name is the same, unescaped.
+std::string_view NameOf(const NamedReport& named) {
+    if (named.code || !named.name.empty()) return named.name;
     std::string_view base = FileNameOf(named.file);
     base = base.substr(0, base.rfind('.'));
-    return base == "-" ? "" : Shown(base);
+    return base == "-" ? "" : base;
 }
 
 // The splits by the latest one's date: "2024-03-05", "3回（最後2024-03-05）",
@@ -66,8 +67,11 @@ constexpr ListKey kNoFigure{.missing = true};
 std::string CodeCell(const Stock& s) { return s.named.code ? Shown(*s.named.code) : ""; }
 void CodeJson(json& out, const Stock& s) { out["code"] = Code(s.named.code); }
 
-std::string NameCell(const Stock& s) { return NameOf(s.named); }
-void NameJson(json& out, const Stock& s) { out["name"] = s.named.name.empty() ? json(nullptr) : json(s.named.name); }
+std::string NameCell(const Stock& s) { return Shown(NameOf(s.named)); }
+void NameJson(json& out, const Stock& s) {
+    const std::string_view name = NameOf(s.named);
+    out["name"] = name.empty() ? json(nullptr) : json(name);
+}
 
 std::string LastDateCell(const Stock& s) { return DateText(s.named.report.last_date); }
 ListKey LastDateKey(const Stock& s, const std::string&) { return ByFigure(s.named.report.last_date); }

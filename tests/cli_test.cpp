@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -521,7 +522,7 @@ TEST(BacktestCommand, APathOfThreeHundredCharactersIsReadWhole) {
     EXPECT_TRUE(report.out.starts_with("判定")) << report.out;
     const Outcome list = RunForecastCommand({"--list", Utf8(folder)});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_NE(list.out.find("トヨタ自動車（7203）の日足"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("7203\tトヨタ自動車の日足"), std::string::npos) << list.out;
 }
 
 TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
@@ -556,6 +557,35 @@ TEST(ListCommand, AFolderListsAStockALineWithTheBacktestsFigures) {
         EXPECT_TRUE(fields[7].starts_with(HitRatioOf(report.out) + "（")) << report.out;
         EXPECT_NE(report.out.find("最新の予想\t2024-02-28\t" + fields[4] + "\n"), std::string::npos) << report.out;
     }
+}
+
+// One-stock exports carry their code in the file's name or a title line,
+// and the list showed an empty コード for them, so that sorting by code and
+// typing a code found nothing; the JSON's name was null where the text
+// showed the file's name.
+TEST(ListCommand, CodesAndNamesFromTitleLinesAndFileNames) {
+    const TempFolder temp(u8"yotsubane_コード");
+    const std::string rows = "日付,終値,出来高\n2024-01-04,1,2\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,2,4\n";
+    const std::pair<const char8_t*, std::string> files[] = {
+        {u8"7203.csv", rows},
+        {u8"任天堂（7974）.csv", rows},
+        {u8"20240105.csv", rows},
+        {u8"kddi.csv", "\"9433 ＫＤＤＩ（株）\"\n" + rows},
+    };
+    for (const auto& [name, text] : files) std::ofstream(temp.path() / name, std::ios::binary) << text;
+    const Outcome list = RunForecastCommand({"--list", Utf8(temp.path())});
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::set<std::pair<std::string, std::string>> named;
+    for (const std::string& line : Lines(list.out)) named.insert({Fields(line)[0], Fields(line)[1]});
+    const std::set<std::pair<std::string, std::string>> expected = {
+        {"コード", "銘柄名"}, {"7203", ""}, {"7974", "任天堂"}, {"", "20240105"}, {"9433", "ＫＤＤＩ（株）"}};
+    EXPECT_EQ(named, expected) << list.out;
+    const Outcome json = RunForecastCommand({"--list", "--json", Utf8(temp.path())});
+    EXPECT_NE(json.out.find("\"name\": \"20240105\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"code\": \"7974\""), std::string::npos) << json.out;
+    // Alone, the report stays bare, as scripts read it.
+    const Outcome report = RunForecastCommand({"--backtest", Utf8(temp.path() / u8"7203.csv")});
+    EXPECT_TRUE(report.out.starts_with("判定")) << report.out;
 }
 
 // A split was put right in the counts without the list saying so: a user

@@ -163,7 +163,7 @@ TEST(PriceFileRows, ChoosingARowGivesItsLastDaysTitleAndRecordOwnHitsFirst) {
     ASSERT_EQ(single.size(), 1u);
     const std::optional<FileForecast> three_days = ForecastOf(single[0]);
     ASSERT_TRUE(three_days.has_value());
-    EXPECT_EQ(three_days->title, "トヨタ（7203）.csv 2024-01-09 - " + std::string(form1::kCaption));
+    EXPECT_EQ(three_days->title, "7203 トヨタ 2024-01-09 - " + std::string(form1::kCaption));
     EXPECT_NE(three_days->record.find("このファイルは3営業日で"), std::string::npos) << three_days->record;
 }
 

@@ -19,6 +19,7 @@
 
 #include "counting/counting.h"
 #include "price_files/price_file.h"
+#include "price_files/stock_title.h"
 #include "price_files/text_encoding.h"
 #include "reports/report_text.h"
 #include "tests/price_files.h"
@@ -547,6 +548,67 @@ TEST(ReadPriceFile, ShiftJisFoundLateIsReadAgainFromTheStart) {
     std::rewind(stored);
     ExpectDays(ReadPriceFile(stored).front().days, expected);
     std::fclose(stored);
+}
+
+}  // namespace
+
+namespace {
+
+// One-stock exports carry their code in the file's name or a title line,
+// and the list showed an empty コード for them: a code standing alone is
+// taken, with the name beside it; a date or a year is no code.
+TEST(TitleOf, TakesACodeStandingAloneAndTheNameBesideIt) {
+    const struct {
+        const char* text;
+        const char* code;  // "" for none
+        const char* name;
+    } cases[] = {
+        {"7203", "7203", ""},
+        {"6758.T", "6758", ""},
+        {"任天堂（7974）", "7974", "任天堂"},
+        {"9984_ソフトバンクグループ", "9984", "ソフトバンクグループ"},
+        {"8306 三菱UFJ", "8306", "三菱UFJ"},
+        {"9433 ＫＤＤＩ（株）", "9433", "ＫＤＤＩ（株）"},
+        {"130A_Veritas In Silico", "130A", "Veritas In Silico"},
+        {"【7203】トヨタ自動車 日足", "7203", "トヨタ自動車 日足"},
+        {"トヨタ自動車（7203）の日足", "7203", "トヨタ自動車の日足"},
+        {"7203_2024", "7203", ""},
+        {"20240105", "", ""},
+        {"2024", "", ""},
+        {"2024-01-05", "", ""},
+        {"株価 2024年1月", "", ""},
+        {"prices", "", ""},
+        {"72030", "", ""},
+        {"X7203", "", ""},
+        {"0123", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<backtest::StockTitle> title = backtest::TitleOf(c.text);
+        EXPECT_EQ(title ? title->code : "", c.code);
+        EXPECT_EQ(title ? title->name : "", c.name);
+    }
+}
+
+TEST(ReadPriceFile, AFileWithoutACodeColumnIsNamedByItsTitleLineOrItsFileName) {
+    const std::string rows = "日付,終値,出来高\n2024-01-04,1,2\n2024-01-05,2,2\n2024-01-09,3,3\n2024-01-10,2,4\n";
+    std::vector<backtest::Stock> titled = backtest::ReadPriceFile("\"9433 ＫＤＤＩ（株）\",,\n" + rows);
+    ASSERT_EQ(titled.size(), 1u);
+    EXPECT_EQ(titled[0].code, "9433");
+    EXPECT_EQ(titled[0].name, "ＫＤＤＩ（株）");
+    backtest::NameByFile(titled, "7203.csv");  // the title line's code stands
+    EXPECT_EQ(titled[0].code, "9433");
+
+    std::vector<backtest::Stock> plain = backtest::ReadPriceFile("株価データ\n" + rows);
+    EXPECT_EQ(plain[0].code, std::nullopt);
+    backtest::NameByFile(plain, "任天堂（7974）.csv");
+    EXPECT_EQ(plain[0].code, "7974");
+    EXPECT_EQ(plain[0].name, "任天堂");
+
+    // A code column's stocks are its own.
+    std::vector<backtest::Stock> market = backtest::ReadPriceFile("9433 ＫＤＤＩ\nコード,日付,終値,出来高\n1301,2024-01-04,1,2\n");
+    backtest::NameByFile(market, "7203.csv");
+    EXPECT_EQ(market[0].code, "1301");
 }
 
 }  // namespace

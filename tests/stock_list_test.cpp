@@ -123,7 +123,9 @@ void StockListTest::theKeyboardGoesDownTheListAndTheTitleNamesTheStock() {
     QTest::keyClick(table, Qt::Key_Return);
     auto* today = window_->findChild<QLineEdit*>("owarine(0)");
     QCOMPARE(today->text(), "53");
-    QCOMPARE(window_->windowTitle(), "ソニー（6758）.csv 2024-01-09 - " + FromUtf8(form1::kCaption));
+    // Named by the code and name its file's name gives.
+    QCOMPARE(Cell(table, table->currentIndex().row(), 0), "6758");
+    QCOMPARE(window_->windowTitle(), "6758 ソニー 2024-01-09 - " + FromUtf8(form1::kCaption));
     const QString record = window_->findChild<QLabel*>(QString::fromUtf8("予想"))->toolTip();
     QVERIFY2(record.contains("\n\nこの予想の的中"), qPrintable(record));
     // The list stays open, the chosen row marked, and the next one is a key away.
@@ -133,7 +135,7 @@ void StockListTest::theKeyboardGoesDownTheListAndTheTitleNamesTheStock() {
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Enter);
     QCOMPARE(today->text(), "14");
-    QVERIFY(window_->windowTitle().startsWith("トヨタ（7203）.csv 2024-01-09 - "));
+    QVERIFY(window_->windowTitle().startsWith("7203 トヨタ 2024-01-09 - "));
     QVERIFY(!chosen.data(Qt::FontRole).value<QFont>().bold());
     // Typing in a box: the entries are no longer the file's, nor is the record.
     QTest::keyClick(today, Qt::Key_Backspace);
