@@ -1,11 +1,15 @@
 #include "main_window/list_loading.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
 
 struct ListLoading::Shared {
+    // Set when the window wants the reading no more: the file being read
+    // stops within a chunk, and no other is opened.
+    std::atomic<bool> stopped = false;
     std::mutex mutex;
     std::function<void()> wake;  // empty once the window has gone
     std::vector<StockRow> rows;
@@ -24,11 +28,6 @@ struct ListLoading::Shared {
             wake();
         }
     }
-
-    bool Gone() {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return !wake;
-    }
 };
 
 ListLoading::ListLoading(std::vector<std::string> paths, std::function<void()> wake)
@@ -38,10 +37,11 @@ ListLoading::ListLoading(std::vector<std::string> paths, std::function<void()> w
         try {
             const std::vector<PathToRead> read = PathsToRead(paths);
             if (read.empty()) shared->Give({}, true);
-            for (std::size_t i = 0; i < read.size() && !shared->Gone(); ++i) {
+            for (std::size_t i = 0; i < read.size() && !shared->stopped; ++i) {
                 const bool last = i + 1 == read.size();
-                shared->Give(read[i].instead ? std::vector<StockRow>{*read[i].instead} : RowsOfFile(read[i].path),
-                             last);
+                std::vector<StockRow> rows =
+                    read[i].instead ? std::vector<StockRow>{*read[i].instead} : RowsOfFile(read[i].path, &shared->stopped);
+                if (!shared->stopped) shared->Give(std::move(rows), last);
             }
         } catch (const std::bad_alloc&) {
             // The rows given so far stand; the list ends there.
@@ -51,6 +51,7 @@ ListLoading::ListLoading(std::vector<std::string> paths, std::function<void()> w
 }
 
 ListLoading::~ListLoading() {
+    shared_->stopped = true;
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->wake = nullptr;
 }

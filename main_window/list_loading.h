@@ -19,7 +19,8 @@ public:
     // at once) or the reading is done, once until the next Take; it must
     // only post a call to the window's own thread.
     ListLoading(std::vector<std::string> paths, std::function<void()> wake);
-    // Never waits: the thread reads on and drops what it reads.
+    // Never waits: the thread stops reading within a chunk of the file it
+    // is in, and drops what it has.
     ~ListLoading();
     ListLoading(const ListLoading&) = delete;
     ListLoading& operator=(const ListLoading&) = delete;

@@ -78,7 +78,7 @@ bool Begins(std::string_view text, const std::string& typed) { return Folded(tex
 
 }  // namespace
 
-std::vector<StockRow> RowsOfFile(const std::string& path) {
+std::vector<StockRow> RowsOfFile(const std::string& path, const std::atomic<bool>* stop) {
     try {
         if (IsFolder(path)) return {FaultRow(path, std::nullopt, 0, backtest::IsAFolder())};
         std::FILE* stream = OpenForReading(path);
@@ -87,7 +87,7 @@ std::vector<StockRow> RowsOfFile(const std::string& path) {
         try {
             // Three days are enough for the entries and the verdict, if not for a record.
             std::vector<backtest::Stock> stocks =
-                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kLastDays, 3);
+                backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kLastDays, 3, backtest::Splits::kTaken, stop);
             backtest::NameByFile(stocks, FileNameOf(path));
             std::vector<StockRow> rows;
             rows.reserve(stocks.size());
@@ -95,6 +95,8 @@ std::vector<StockRow> RowsOfFile(const std::string& path) {
             return rows;
         } catch (const backtest::PriceFileError& error) {
             return {FaultRow(path, std::nullopt, error.line(), error.message())};
+        } catch (const backtest::ReadingStopped&) {
+            return {};
         }
     } catch (const std::bad_alloc&) {
         return {FaultRow(path, std::nullopt, 0, messages::Msg("out of memory"))};

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,8 +52,9 @@ struct StockRow {
 
 // The stocks of the file at `path` (UTF-8), in the file's order; one fault
 // row when the file cannot be read. Three trading days are enough for a
-// row, though its record says it needs four. Never throws.
-std::vector<StockRow> RowsOfFile(const std::string& path);
+// row, though its record says it needs four. Never throws: where `stop` is
+// given and becomes true, the reading ends within a chunk with no rows.
+std::vector<StockRow> RowsOfFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // `paths` as the window opens them: a folder stands for the price files
 // directly in it, and a file named twice is read once, its second name a

@@ -300,7 +300,13 @@ void Form1::OpenPriceFiles(const QStringList& paths) {
     for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
     lone_file_ = files.size() == 1 && !QFileInfo(paths.front()).isDir();
     lone_rows_.clear();
-    if (!lone_file_) ShowList({}, 0, false);
+    // Any new opening replaces the list: a market file opened over
+    // yesterday's list once listed every code twice. A lone file with the
+    // list in view goes into it too, so that the list never stays half read.
+    const bool list_in_view = list_ != nullptr && list_->isVisible();
+    if (list_ != nullptr) list_->Clear();
+    if (!lone_file_ || list_in_view) ShowList({}, 0, false);
+    list_follows_lone_file_ = list_in_view;
     // The reading thread only posts a call here; the loading it belongs to
     // goes before the window does, and stops its calls first.
     loading_ = std::make_unique<ListLoading>(std::move(files), [this] {
@@ -315,6 +321,7 @@ void Form1::TakeRows() {
     for (StockRow& row : taken.rows) lone_rows_.push_back(std::move(row));
     if (!taken.done) return;
     if (lone_rows_.size() > 1) return ShowList(std::move(lone_rows_), taken.files, true);
+    if (list_follows_lone_file_) ShowList(lone_rows_, taken.files, true);
     if (lone_rows_.empty()) return;
     if (lone_rows_.front().fault) return ShowFault(*lone_rows_.front().fault);
     Choose(lone_rows_.front());

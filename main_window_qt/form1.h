@@ -86,6 +86,7 @@ private:
     std::unique_ptr<ListLoading> loading_;
     bool lone_file_ = false;  // the loading is of one file, which may go straight into the window
     std::vector<StockRow> lone_rows_;
+    bool list_follows_lone_file_ = false;  // the list was in view when the lone file was opened
     StockListWindow* list_ = nullptr;
     QString lastFolder_;  // where Ctrl+O starts
     bool filling_ = false;  // the program, not the user, is writing the entries

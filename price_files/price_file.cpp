@@ -628,7 +628,8 @@ std::optional<Snapshot> SnapshotOf(std::FILE* file) {
 
 }  // namespace
 
-std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits) {
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits,
+                                 const std::atomic<bool>* stop) {
     const std::optional<Snapshot> before = SnapshotOf(file);
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
@@ -639,6 +640,7 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
         bool whole = true;
         std::size_t n = 0;
         while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw ReadingStopped();
             whole = reader.Feed({buffer.data(), n});
         }
         if (std::ferror(file)) throw CannotRead(errno);

@@ -11,6 +11,7 @@
 // order.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -152,7 +153,12 @@ std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk = 1 <
 // or written to meanwhile, and its last row may be cut short. Standard input from a pipe cannot be read again: there the
 // days are always kept, and a file that turns out to be Shift_JIS late is a
 // PriceFileError that says so.
+// Where `stop` is given and becomes true, the reading ends within a chunk of
+// 64 KiB with ReadingStopped: a window that opens something new does not
+// wait for a gigabyte it no longer wants.
+struct ReadingStopped {};
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays,
-                                 std::size_t fewest_days = 4, Splits splits = Splits::kTaken);
+                                 std::size_t fewest_days = 4, Splits splits = Splits::kTaken,
+                                 const std::atomic<bool>* stop = nullptr);
 
 }  // namespace backtest

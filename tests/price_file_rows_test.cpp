@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "counting/counting.h"
@@ -265,5 +268,56 @@ TEST(ListLoading, TakingNeverWaitsForAFileAndTheRowsComeWhenRead) {
     EXPECT_TRUE(taken.done);
 #endif
 }
+
+#ifndef _WIN32
+// Opening something new left the earlier reading going: three drops of a
+// 1 GB file kept the process busy for 22 s after the list it wanted was
+// done. A loading that goes stops reading within a chunk: a writer that
+// never ends is soon left with a full pipe.
+TEST(ListLoading, ALoadingThatGoesStopsReading) {
+    const Folder folder(u8"yotsubane_rows_stop");
+    const std::string fifo = Utf8(std::filesystem::u8path(folder.path()) / u8"終わらない.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reading may close its end: a write then fails rather than ending the test.
+    const auto sigpipe = std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> writing = true;
+    std::atomic<std::size_t> written = 0;
+    std::thread writer([&] {
+        const int pipe = open(fifo.c_str(), O_WRONLY);
+        if (pipe < 0) return;
+        fcntl(pipe, F_SETFL, O_NONBLOCK);
+        const std::string rows = "Date,Close,Volume\n" + [] {
+            std::string some;
+            for (int day = 0; day < 28; ++day) some += "2024-01-" + std::to_string(10 + day % 18) + ",100,1000\n";
+            return some;
+        }();
+        for (std::size_t at = 0; writing;) {
+            const ssize_t n = write(pipe, rows.data() + at, rows.size() - at);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                at = (at + static_cast<std::size_t>(n)) % rows.size();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        close(pipe);
+    });
+    {
+        ListLoading loading({fifo}, [] {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (written < (1u << 20) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GE(written, 1u << 20) << "the FIFO was not read";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::size_t stopped_at = written;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(written, stopped_at) << "still read after the loading went";
+    writing = false;
+    writer.join();
+    std::signal(SIGPIPE, sigpipe);
+}
+#endif
 
 }  // namespace

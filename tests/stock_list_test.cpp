@@ -60,6 +60,7 @@ private slots:
     void aHeaderOrCtrlAndADigitSortsByItsFiguresBothWays();
     void aFileThatNeverEndsLeavesTheWindowAnswering();
     void theStocksAreJudgedTogetherOnceAllAreRead();
+    void aNewOpeningReplacesTheList();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -225,6 +226,42 @@ void StockListTest::theStocksAreJudgedTogetherOnceAllAreRead() {
         const QString tip = table->model()->headerData(static_cast<int>(column), Qt::Horizontal, Qt::ToolTipRole).toString();
         QVERIFY2(tip.contains("95%の幅の下の端"), qPrintable(tip));
     }
+}
+
+// A market file opened over a list (as a user does after the next day's
+// export) was added to it, every code twice; a lone file opened while a
+// folder was read left the list saying it was loading for good.
+void StockListTest::aNewOpeningReplacesTheList() {
+    QByteArray market = "コード,日付,終値,出来高\n";
+    for (int day = 0; day < 6; ++day) {
+        for (const char* code : {"1301", "7203", "9984"}) {
+            market += QByteArray(code) + ",2024-01-0" + QByteArray::number(day + 4) + "," + QByteArray::number(100 + day) +
+                      ",1000\n";
+        }
+    }
+    const QTemporaryDir elsewhere;
+    QFile file(elsewhere.filePath("全銘柄.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(market);
+    file.close();
+    const auto listed = [&](int rows) {
+        return QTest::qWaitFor([&] {
+            auto* table = window_->findChild<QTableView*>("StockTable");
+            auto* status = window_->findChild<QLabel*>("StockListStatus");
+            return table != nullptr && table->model()->rowCount() == rows && !status->text().startsWith("読み込み中");
+        }, 10000);
+    };
+    window_->OpenPriceFiles({file.fileName()});
+    QVERIFY(listed(3));
+    window_->OpenPriceFiles({file.fileName()});
+    QVERIFY(listed(3));
+    QTest::qWait(100);
+    QCOMPARE(window_->findChild<QTableView*>("StockTable")->model()->rowCount(), 3);
+    QVERIFY(OpenFolder(4) != nullptr);
+    // A one-stock file with the list in view: the list holds it alone, read to its end.
+    window_->OpenPriceFiles({folder_->filePath("トヨタ（7203）.csv")});
+    QVERIFY(listed(1));
+    QVERIFY(window_->windowTitle().startsWith("7203 トヨタ 2024-01-09 - "));
 }
 
 QTEST_MAIN(StockListTest)
