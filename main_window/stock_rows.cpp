@@ -31,7 +31,11 @@ StockRow FaultRow(const std::string& path, const std::optional<std::string>& cod
     row.stock.code = code;
     row.fault = backtest::FaultText({path, code, line, what}, messages::UserLanguage());
     if (code) Cell(row.cells, ListColumn::kCode) = backtest::Shown(*code);
-    Cell(row.cells, ListColumn::kVerdict) = *row.fault;
+    // Short where the verdicts stand, so that no figure column is pushed out
+    // of view; the reason whole where 見立て stands, and in the row's tool tip.
+    Cell(row.cells, ListColumn::kVerdict) = "読めないファイル";
+    Cell(row.cells, ListColumn::kConclusion) =
+        (line > 0 ? std::to_string(line) + ": " : std::string()) + messages::Say(messages::UserLanguage(), what);
     Cell(row.cells, ListColumn::kFile) = backtest::Shown(FileNameOf(path));
     row.keys = backtest::FaultKeys();
     return row;
@@ -127,14 +131,19 @@ std::optional<ListColumn> ColumnOfDigit(char digit) {
     return static_cast<ListColumn>(column);
 }
 
-std::string ListStatus(std::size_t rows, std::size_t files, bool done) {
+std::string ListStatus(std::span<const StockRow> rows, std::size_t files, bool done) {
+    const auto faults = static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const StockRow& row) {
+        return row.fault.has_value();
+    }));
+    const std::size_t stocks = rows.size() - faults;
     std::string status = done ? "" : "読み込み中… ";
-    status += std::to_string(rows);
+    status += std::to_string(stocks);
     status += "銘柄（";
     status += std::to_string(files);
     status += "ファイル）";
+    if (faults > 0) status += "・読めないファイル" + std::to_string(faults);
     if (!done) return status += "。見立ては読み終えてから決まります";
-    if (rows > 1) status += "。見立ては一覧の銘柄の数を勘定に入れて、運だけで当たって見える銘柄を除いています";
+    if (stocks > 1) status += "。見立ては一覧の銘柄の数を勘定に入れて、運だけで当たって見える銘柄を除いています";
     return status;
 }
 

@@ -6,8 +6,8 @@
 // line is in the user's language, as the command line's is.
 
 #include <array>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,10 +74,11 @@ void JudgeTogether(std::span<StockRow> rows);
 // first column … 9, and 0 for the tenth; none for another key.
 std::optional<backtest::ListColumn> ColumnOfDigit(char digit);
 
-// The list's status line: "50銘柄（50ファイル）", after "読み込み中… " while
-// files are still being read, and what 見立て comes to: that it waits for
-// the reading's end, and then that it allows for the number of stocks.
-std::string ListStatus(std::size_t rows, std::size_t files, bool done);
+// The list's status line: "40銘柄（41ファイル）・読めないファイル1", stocks and
+// faults apart, after "読み込み中… " while files are still being read, and
+// what 見立て comes to: that it waits for the reading's end, and then that it
+// allows for the number of stocks.
+std::string ListStatus(std::span<const StockRow> rows, std::size_t files, bool done);
 
 // Whether `a` comes before `b` in the list sorted by `column`, ascending:
 // figures by their value, texts by their code points, faults last.

@@ -1,6 +1,7 @@
 #include "main_window_qt/stock_list_window.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -10,6 +11,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <span>
+
+#include "main_window/form1_design.h"
 
 namespace {
 
@@ -44,6 +50,11 @@ public:
                                                                                      : QVariant();
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(Qt::AlignVCenter | (Column(index).figure ? Qt::AlignRight : Qt::AlignLeft));
+            // A fault is muted, apart from the stocks.
+            case Qt::ForegroundRole:
+                if (!row.fault) return {};
+                return QColor(form1::kStaleVerdictColour & 0xFF, (form1::kStaleVerdictColour >> 8) & 0xFF,
+                              (form1::kStaleVerdictColour >> 16) & 0xFF);
             case Qt::FontRole: {
                 if (index.row() != chosen_) return {};
                 QFont font;
@@ -62,13 +73,27 @@ public:
         return QAbstractTableModel::headerData(section, orientation, role);
     }
 
+    // Stocks go before the faults, which stay apart at the end.
     void Add(std::vector<StockRow> rows) {
-        if (rows.empty()) return;
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-        for (StockRow& row : rows) rows_.push_back(std::move(row));
-        endInsertRows();
+        const auto faults = std::stable_partition(rows.begin(), rows.end(), [](const StockRow& row) { return !row.fault; });
+        const auto stocks = static_cast<int>(faults - rows.begin());
+        if (stocks > 0) {
+            beginInsertRows({}, stock_count_, stock_count_ + stocks - 1);
+            rows_.insert(rows_.begin() + stock_count_, std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(faults));
+            if (chosen_ >= stock_count_) chosen_ += stocks;
+            stock_count_ += stocks;
+            endInsertRows();
+        }
+        if (faults != rows.end()) {
+            const int first = rowCount();
+            beginInsertRows({}, first, first + static_cast<int>(rows.end() - faults) - 1);
+            rows_.insert(rows_.end(), std::make_move_iterator(faults), std::make_move_iterator(rows.end()));
+            endInsertRows();
+        }
     }
+
+    std::span<const StockRow> rows() const { return rows_; }
 
     // Every stock judged together, once all are read: the 見立て settles.
     void Judge() {
@@ -79,6 +104,7 @@ public:
     void Clear() {
         beginResetModel();
         rows_.clear();
+        stock_count_ = 0;
         chosen_ = -1;
         endResetModel();
     }
@@ -100,6 +126,7 @@ private:
     }
 
     std::vector<StockRow> rows_;
+    int stock_count_ = 0;  // the stocks come first, the faults after them
     int chosen_ = -1;
 };
 
@@ -239,7 +266,7 @@ void StockListWindow::Drain() {
     }
     const bool all_read = done_ && pending_.empty();
     if (all_read) model_->Judge();
-    status_->setText(FromUtf8(ListStatus(rowCount(), files_, all_read)));
+    status_->setText(FromUtf8(ListStatus(model_->rows(), files_, all_read)));
     draining_ = !pending_.empty();
     if (draining_) QTimer::singleShot(0, this, &StockListWindow::Drain);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "main_window/form1_design.h"
 #include "main_window_win32/accessible_name.h"
 #include "wide_text/wide_text.h"
 
@@ -127,6 +128,9 @@ void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, boo
         std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
             return RowBefore(rows_[a], rows_[b], column, descending_);
         });
+    } else {
+        // Faults stay apart, after the stocks.
+        std::stable_partition(shown_.begin(), shown_.end(), [&](std::size_t row) { return !rows_[row].fault; });
     }
     ListView_SetItemCountEx(list_, static_cast<int>(shown_.size()), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     InvalidateRect(list_, nullptr, FALSE);
@@ -171,7 +175,7 @@ void StockListWindow::PlaceHeaderTips() {
 }
 
 void StockListWindow::ShowStatus(std::size_t files, bool done) {
-    SetWindowTextW(status_, Utf16(ListStatus(rows_.size(), files, done)).c_str());
+    SetWindowTextW(status_, Utf16(ListStatus(rows_, files, done)).c_str());
 }
 
 void StockListWindow::LayOut() {
@@ -290,7 +294,13 @@ LRESULT StockListWindow::OnNotify(const NMHDR& header, LPARAM lparam) {
             if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
             if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
                 const auto item = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
-                if (item < shown_.size() && shown_[item] == chosen_row_) {
+                if (item >= shown_.size()) return CDRF_DODEFAULT;
+                // A fault is muted, apart from the stocks.
+                if (rows_[shown_[item]].fault) {
+                    draw.clrText = form1::kStaleVerdictColour;
+                    return CDRF_NEWFONT;
+                }
+                if (shown_[item] == chosen_row_) {
                     SelectObject(draw.nmcd.hdc, bold_);
                     return CDRF_NEWFONT;
                 }

@@ -214,6 +214,15 @@ void StockListTest::theStocksAreJudgedTogetherOnceAllAreRead() {
     auto* status = window_->findChild<QLabel*>("StockListStatus");
     QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
     QVERIFY2(status->text().contains("銘柄の数"), qPrintable(status->text()));
+    // A broken file was counted as a stock and its message widened 明日の予想
+    // past the figures: stocks and faults are counted apart, and the fault
+    // comes last, muted, its reason where 見立て stands and whole in its tip.
+    QVERIFY2(status->text().startsWith("3銘柄（4ファイル）・読めないファイル1"), qPrintable(status->text()));
+    const int verdict = static_cast<int>(backtest::ListColumn::kVerdict);
+    QCOMPARE(Cell(table, 3, verdict), "読めないファイル");
+    QVERIFY(table->model()->index(3, verdict).data(Qt::ForegroundRole).isValid());
+    QVERIFY(!table->model()->index(0, verdict).data(Qt::ForegroundRole).isValid());
+    QVERIFY(table->model()->index(3, 0).data(Qt::ToolTipRole).toString().contains("壊れた.csv:3:"));
     const int conclusion = static_cast<int>(backtest::ListColumn::kConclusion);
     for (int row = 0; row < 3; ++row) QCOMPARE(Cell(table, row, conclusion), "まだ言えない");  // six days each
     // Every header says in its tool tip what its column counts; 的中率 and
