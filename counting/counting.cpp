@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -83,9 +84,10 @@ void Backtest::Add(const TradingDay& day, const CallSink* on_call) {
 // A day that no split is waiting on: counted, or held when it may be one.
 void Backtest::Take(const TradingDay& day, const CallSink* on_call) {
     if (take_splits_ && stepped_ > 0) {
-        const TradingDay& before = last_[std::min<std::size_t>(stepped_, last_.size()) - 1];
-        if (const std::optional<Split> split = habits_.Candidate(before, day)) {
-            witness_ = SplitWitness(*split, before.close);
+        const std::span<const TradingDay> recent = last_days();
+        if (const std::optional<Split> split = habits_.Candidate(recent, day)) {
+            if (held_ == nullptr) held_ = new (arena_->Allocate(sizeof(Held), alignof(Held))) Held();
+            held_->witness = SplitWitness(*split, recent.back().close);
             Hold(day, on_call);
             return;
         }
@@ -94,21 +96,17 @@ void Backtest::Take(const TradingDay& day, const CallSink* on_call) {
 }
 
 void Backtest::Hold(const TradingDay& day, const CallSink* on_call) {
-    if (held_ == nullptr) {
-        held_ = static_cast<TradingDay*>(arena_->Allocate(kSplitEvidenceDays * sizeof(TradingDay), alignof(TradingDay)));
-    }
-    held_[held_count_++] = day;
-    witness_.Witness(day, held_[0].close);
-    if (witness_.complete()) Release(on_call);
+    held_->days[held_count_++] = day;
+    held_->witness.Witness(day, held_->days[0].close);
+    if (held_->witness.complete()) Release(on_call);
 }
 
 // The split day judged on the days held, which are then counted as if they
 // came now: a split among them is weighed in its turn.
 void Backtest::Release(const CallSink* on_call) {
-    if (const std::optional<Split> split = witness_.Judge(habits_)) TakeSplit(*split);
-    std::array<TradingDay, kSplitEvidenceDays> days;
+    if (const std::optional<Split> split = held_->witness.Judge(habits_)) TakeSplit(*split);
     const std::size_t count = held_count_;
-    std::copy(held_, held_ + count, days.begin());
+    const std::array<TradingDay, kSplitEvidenceDays> days = held_->days;
     held_count_ = 0;
     // The split day itself has been judged.
     Step(days[0], on_call);

@@ -77,8 +77,13 @@ private:
     int last_date_ = 0;
     bool take_splits_;
     Report report_;
-    SplitWitness witness_;
-    TradingDay* held_ = nullptr;  // kSplitEvidenceDays of them, from the arena once a split may be near
+    // The days held and their evidence, from the arena once a split may be
+    // near: most stocks never need them.
+    struct Held {
+        SplitWitness witness;
+        std::array<TradingDay, kSplitEvidenceDays> days;
+    };
+    Held* held_ = nullptr;
     DayArena* arena_;
 };
 static_assert(std::is_trivially_destructible_v<Backtest>);

@@ -28,8 +28,8 @@ bool HasDecimals(double close, int decimals) {
 }
 
 // The decimals a close is written with, as far as kMostDecimals.
-std::uint8_t DecimalsOf(double close, int at_least = 0) {
-    for (int decimals = at_least; decimals < kMostDecimals; ++decimals) {
+std::uint8_t DecimalsOf(double close) {
+    for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
         if (HasDecimals(close, decimals)) return static_cast<std::uint8_t>(decimals);
     }
     return kMostDecimals;
@@ -40,13 +40,13 @@ double LogRatio(const SplitRatioEntry& ratio) { return std::log(static_cast<doub
 // Adds `value` to a mean of the last kSplitEvidenceDays values, as a running
 // mean that weighs each new value 1 / kSplitEvidenceDays once it has that
 // many: a multiplication where a division cost every day read.
-void Average(double& mean, std::uint16_t& count, double value) {
-    constexpr double kWeight = 1.0 / kSplitEvidenceDays;
+void Average(float& mean, std::uint8_t& count, double value) {
+    constexpr float kWeight = 1.0f / kSplitEvidenceDays;
     if (count < kSplitEvidenceDays) {
         ++count;
-        mean += (value - mean) / count;
+        mean += (static_cast<float>(value) - mean) / static_cast<float>(count);
     } else {
-        mean += (value - mean) * kWeight;
+        mean += (static_cast<float>(value) - mean) * kWeight;
     }
 }
 
@@ -62,9 +62,10 @@ double RoughLog2(double value) {
 
 void DailyHabits::Learn(const TradingDay& before, const TradingDay& day) {
     if (day.close > 0 && std::isfinite(day.close)) {
-        if (!HasDecimals(day.close, decimals_)) decimals_ = DecimalsOf(day.close, decimals_);
         if (before.close > 0 && std::isfinite(before.close)) {
-            Average(usual_move_, move_days_, std::fabs(day.close - before.close) / before.close);
+            // A move past 100 % counts as 100 %: one wild row must not make
+            // every later move look ordinary, nor a float overflow.
+            Average(usual_move_, move_days_, std::min(std::fabs(day.close - before.close) / before.close, 1.0));
         }
     }
     if (day.volume > 0 && std::isfinite(day.volume) && std::isnormal(day.volume)) {
@@ -75,25 +76,33 @@ void DailyHabits::Learn(const TradingDay& before, const TradingDay& day) {
 }
 
 void DailyHabits::Rescale(const Split& split) {
-    volume_level_ += std::log2(static_cast<double>(split.to) / split.from);
+    volume_level_ += static_cast<float>(std::log2(static_cast<double>(split.to) / split.from));
 }
 
-std::optional<Split> DailyHabits::CandidateAmongLargeMoves(const TradingDay& before, const TradingDay& day) const {
+std::optional<Split> DailyHabits::CandidateAmongLargeMoves(std::span<const TradingDay> recent,
+                                                           const TradingDay& day) const {
+    const TradingDay& before = recent.back();
     if (!(before.close > 0 && day.close > 0 && std::isfinite(before.close) && std::isfinite(day.close))) {
         return std::nullopt;
     }
-    const int decimals = std::max({decimals_, DecimalsOf(before.close, decimals_), DecimalsOf(day.close, decimals_)});
+    // The price step from the decimals of these few days, weighed only now:
+    // a stock quoted in tenths shows them on four days out of five or more.
+    std::uint8_t decimals = DecimalsOf(day.close);
+    for (const TradingDay& earlier : recent) {
+        if (earlier.close > 0 && std::isfinite(earlier.close)) decimals = std::max(decimals, DecimalsOf(earlier.close));
+    }
     if (1 / kPowersOfTen[decimals] >= kCoarsestStep * std::min(before.close, day.close)) return std::nullopt;
     const double move = std::log(before.close / day.close);  // a split's is the log of its ratio
     const double allowed = kUsualMovesAllowed * usual_move_ + kLeastMoveAllowed;
-    if (std::fabs(move) <= allowed) return std::nullopt;
+    // Written so that a NaN anywhere takes nothing for a split.
+    if (!(std::fabs(move) > allowed)) return std::nullopt;
     const SplitRatioEntry* nearest = nullptr;
     for (const SplitRatioEntry& ratio : kSplitRatios) {
         if (nearest == nullptr || std::fabs(move - LogRatio(ratio)) < std::fabs(move - LogRatio(*nearest))) {
             nearest = &ratio;
         }
     }
-    if (std::fabs(move - LogRatio(*nearest)) > allowed) return std::nullopt;
+    if (!(std::fabs(move - LogRatio(*nearest)) <= allowed)) return std::nullopt;
     return Split{day.date, nearest->from, nearest->to, false};
 }
 

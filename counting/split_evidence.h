@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "counting/report.h"
@@ -32,6 +33,7 @@ inline constexpr SplitRatioEntry kSplitRatios[] = {
 // The days before a split whose level of volume is weighed, and the days from
 // it on: daily volumes are noisy, and a level over 20 days is not enough.
 inline constexpr std::size_t kSplitEvidenceDays = 60;
+static_assert(kSplitEvidenceDays < 256, "the days are counted in a byte");
 
 // How a stock moves and trades on its ordinary days, over the last
 // kSplitEvidenceDays of them, on the scale of the latest.
@@ -42,16 +44,18 @@ public:
     // The days learned put on the scale after `split`.
     void Rescale(const Split& split);
 
-    // The split that the move from `before` to `day` may be (not yet
+    // The split that the move from the last of `recent` (the days before
+    // `day`, oldest first, at least one) to `day` may be (not yet
     // confirmed), or none: where the move is one of the stock's ordinary
     // ones, is no ratio companies use within them, or where one price step
-    // of the stock (one yen, where its closes are whole yen) is 5 % of the
-    // price or more, too coarse to tell.
-    std::optional<Split> Candidate(const TradingDay& before, const TradingDay& day) const {
+    // of the stock (one yen, where its closes are whole yen, as these days
+    // show it) is 5 % of the price or more, too coarse to tell.
+    std::optional<Split> Candidate(std::span<const TradingDay> recent, const TradingDay& day) const {
         // Most days move far less than any ratio less what it allows, and
         // are passed at a glance, inline.
-        if (!(day.close * kLeastSplitMove < before.close || before.close * kLeastSplitMove < day.close)) return std::nullopt;
-        return CandidateAmongLargeMoves(before, day);
+        const double before = recent.back().close;
+        if (!(day.close * kLeastSplitMove < before || before * kLeastSplitMove < day.close)) return std::nullopt;
+        return CandidateAmongLargeMoves(recent, day);
     }
 
     double volume_level() const { return volume_level_; }
@@ -63,15 +67,16 @@ private:
     // 1:1.5 and 2:1 less 20 %, the most any stock's usual moves allow.
     static constexpr double kLeastSplitMove = 1.2;
 
-    std::optional<Split> CandidateAmongLargeMoves(const TradingDay& before, const TradingDay& day) const;
+    std::optional<Split> CandidateAmongLargeMoves(std::span<const TradingDay> recent, const TradingDay& day) const;
 
-    double usual_move_ = 0.02;  // the mean of |close / close before - 1|, starting from a common one
-    double volume_level_ = 0;   // the mean of log2 volume, days without volume aside
-    double volume_spread_ = 0;
-    std::uint16_t move_days_ = 1;
-    std::uint16_t volume_days_ = 0;
-    std::uint16_t spread_days_ = 0;
-    std::uint8_t decimals_ = 0;  // the most decimals among the closes
+    // Floats and bytes: a market's stocks each keep these beside their last
+    // days, and every row touches them.
+    float usual_move_ = 0.02f;  // the mean of |close / close before - 1|, starting from a common one
+    float volume_level_ = 0;    // the mean of log2 volume, days without volume aside
+    float volume_spread_ = 0;
+    std::uint8_t move_days_ = 1;
+    std::uint8_t volume_days_ = 0;
+    std::uint8_t spread_days_ = 0;
 };
 
 // The evidence for a split from the days after it, gathered a day at a time
