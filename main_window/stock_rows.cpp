@@ -147,6 +147,55 @@ std::string ListStatus(std::span<const StockRow> rows, std::size_t files, bool d
     return status;
 }
 
+namespace {
+
+// A row's cells as the text list has them: the file whole, not its name.
+backtest::ListCells CellsToCopy(const StockRow& row) {
+    backtest::ListCells cells = row.cells;
+    Cell(cells, ListColumn::kFile) = backtest::ListFileCell(row.stock.file);
+    return cells;
+}
+
+std::string CsvField(std::string_view cell) {
+    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(cell);
+    std::string quoted = "\"";
+    for (const char c : cell) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+}  // namespace
+
+std::string CopiedRows(std::span<const StockRow* const> rows, std::string_view line_end) {
+    std::string text = backtest::ListHeaderLine();
+    text += line_end;
+    for (const StockRow* row : rows) {
+        text += backtest::ListLine(CellsToCopy(*row));
+        text += line_end;
+    }
+    return text;
+}
+
+std::string SavedCsv(std::span<const StockRow* const> rows) {
+    std::string text = "\xEF\xBB\xBF";
+    const auto add_line = [&text](const auto& cells) {
+        bool first = true;
+        for (const auto& cell : cells) {
+            if (!first) text += ',';
+            first = false;
+            text += CsvField(cell);
+        }
+        text += "\r\n";
+    };
+    std::vector<std::string_view> header;
+    for (const backtest::ListColumnEntry& column : backtest::kListColumns) header.push_back(column.name);
+    add_line(header);
+    for (const StockRow* row : rows) add_line(CellsToCopy(*row));
+    return text;
+}
+
 void JudgeTogether(std::span<StockRow> rows) {
     std::vector<StockRow*> stocks;
     std::vector<const backtest::Report*> reports;

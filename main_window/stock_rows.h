@@ -80,6 +80,15 @@ std::optional<backtest::ListColumn> ColumnOfDigit(char digit);
 // allows for the number of stocks.
 std::string ListStatus(std::span<const StockRow> rows, std::size_t files, bool done);
 
+// Rows as the list's Ctrl+C copies them: --list's header line, then a line
+// a row, tab-separated, the file whole, each line ending in `line_end`
+// (CRLF on Windows), so that they paste into a spreadsheet as columns.
+std::string CopiedRows(std::span<const StockRow* const> rows, std::string_view line_end);
+
+// Rows as Ctrl+S saves them: CSV in UTF-8 with a byte-order mark, which
+// Excel opens right on a Japanese Windows, the header first, CRLF line ends.
+std::string SavedCsv(std::span<const StockRow* const> rows);
+
 // Whether `a` comes before `b` in the list sorted by `column`, ascending:
 // figures by their value, texts by their code points, faults last.
 bool RowLess(const StockRow& a, const StockRow& b, backtest::ListColumn column);

@@ -1,18 +1,27 @@
 #include "main_window_qt/stock_list_window.h"
 
 #include <QAbstractTableModel>
-#include <QColor>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
 #include "main_window/form1_design.h"
@@ -179,9 +188,14 @@ public:
         }
     }
 
+    std::function<void()> copy, save;
+
     // A key that types nothing (an arrow, Enter) ends the word being typed.
-    // Ctrl and a digit sort by a column, as its header's click does.
+    // Ctrl and a digit sort by a column, as its header's click does. Ctrl+C
+    // copies the selected rows whole, where the view's own copies a cell.
     void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy) && copy) return copy();
+        if (event->matches(QKeySequence::Save) && save) return save();
         if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && event->key() >= Qt::Key_0 &&
             event->key() <= Qt::Key_9) {
             if (const auto column = ColumnOfDigit(static_cast<char>('0' + (event->key() - Qt::Key_0)))) {
@@ -217,7 +231,7 @@ StockListWindow::StockListWindow(QWidget* owner)
     table_->setSortingEnabled(true);
     table_->sortByColumn(-1, Qt::AscendingOrder);  // the files' order until a header is clicked
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
@@ -226,6 +240,18 @@ StockListWindow::StockListWindow(QWidget* owner)
     table_->horizontalHeader()->setResizeContentsPrecision(100);
     table_->horizontalHeader()->setSectionsClickable(true);
     connect(table_, &QAbstractItemView::activated, this, &StockListWindow::Choose);
+    table_->copy = [this] { CopySelected(); };
+    table_->save = [this] { AskWhereToSave(); };
+    // The same from a context menu, its keys shown beside each.
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto add_action = [this](const char* text, QKeySequence::StandardKey key, auto act) {
+        auto* action = new QAction(FromUtf8(text) + '\t' + QKeySequence(key).toString(QKeySequence::NativeText), table_);
+        connect(action, &QAction::triggered, this, act);
+        table_->addAction(action);
+    };
+    add_action("コピー", QKeySequence::Copy, [this] { CopySelected(); });
+    add_action("すべて選択", QKeySequence::SelectAll, [this] { table_->selectAll(); });
+    add_action("CSVで保存…", QKeySequence::Save, [this] { AskWhereToSave(); });
     status_->setObjectName("StockListStatus");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
@@ -278,6 +304,48 @@ void StockListWindow::Clear() {
 }
 
 std::size_t StockListWindow::rowCount() const { return static_cast<std::size_t>(model_->rowCount()); }
+
+std::vector<const StockRow*> StockListWindow::RowsShown(bool selected_only) const {
+    std::vector<const StockRow*> rows;
+    for (int row = 0; row < table_->model()->rowCount(); ++row) {
+        const QModelIndex index = table_->model()->index(row, 0);
+        if (selected_only && !table_->selectionModel()->isRowSelected(row, {})) continue;
+        rows.push_back(&model_->Row(table_->Source(index).row()));
+    }
+    return rows;
+}
+
+void StockListWindow::CopySelected() {
+    std::vector<const StockRow*> rows = RowsShown(true);
+    if (rows.empty() && table_->currentIndex().isValid()) {
+        rows.push_back(&model_->Row(table_->Source(table_->currentIndex()).row()));
+    }
+    if (rows.empty()) return;
+    const std::string text = CopiedRows(rows, "\n");
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void StockListWindow::AskWhereToSave() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path =
+        QFileDialog::getSaveFileName(this, FromUtf8("一覧を保存"), folder + FromUtf8("/一覧.csv"), "CSV (*.csv)");
+    if (!path.isEmpty()) SaveTo(path);
+}
+
+bool StockListWindow::SaveTo(const QString& path) {
+    const std::string csv = SavedCsv(RowsShown(false));
+    // Written beside it and put in its place only when whole, so that a full
+    // disk never leaves a file half written over the one that was there.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(csv.data(), static_cast<qint64>(csv.size())) ==
+                                               static_cast<qint64>(csv.size()) &&
+        file.commit()) {
+        return true;
+    }
+    QMessageBox::warning(this, FromUtf8("一覧を保存"), FromUtf8("保存できません: ") + QDir::toNativeSeparators(path) +
+                                                           ": " + file.errorString());
+    return false;
+}
 
 void StockListWindow::Choose(const QModelIndex& index) {
     if (!index.isValid()) return;

@@ -28,12 +28,21 @@ public:
     void Clear();
     std::size_t rowCount() const;
 
+    // Ctrl+C: the selected rows to the clipboard, as --list prints them.
+    void CopySelected();
+    // Ctrl+S: the list, in the order shown, as CSV at `path`; false, having
+    // said why in a box, where it cannot be written whole.
+    bool SaveTo(const QString& path);
+
 signals:
     void chosen(const StockRow& row);
 
 private:
     void Choose(const QModelIndex& index);
     void Drain();
+    void AskWhereToSave();
+    // The rows in the order shown; the selected ones alone, or all.
+    std::vector<const StockRow*> RowsShown(bool selected_only) const;
 
     StockListModel* model_;
     StockTable* table_;

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 #include "main_window/form1_design.h"
 #include "main_window_win32/accessible_name.h"
@@ -16,6 +19,18 @@ using backtest::kListColumns;
 constexpr wchar_t kClassName[] = L"Yotsubane.StockList";
 constexpr int kListId = 100;
 
+// What the keys and the context menu do to the list, one table for both.
+struct ListCommand {
+    StockListWindow::Command id;
+    WPARAM key;  // with Ctrl
+    const wchar_t* text;
+};
+constexpr ListCommand kListCommands[] = {
+    {StockListWindow::Command::kCopy, 'C', L"コピー\tCtrl+C"},
+    {StockListWindow::Command::kSelectAll, 'A', L"すべて選択\tCtrl+A"},
+    {StockListWindow::Command::kSave, 'S', L"CSVで保存…\tCtrl+S"},
+};
+
 // Enter chooses the focused row here, whichever notification a list view
 // sends for it (Wine's sends none for a row it did not draw selected).
 LRESULT CALLBACK EnterChooses(HWND list, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR self) {
@@ -24,12 +39,26 @@ LRESULT CALLBACK EnterChooses(HWND list, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
     }
     if (message == WM_CHAR && wparam == L'\r') return 0;
-    // Ctrl and a digit sort by a column, as its header's click does.
-    if (message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && wparam >= '0' && wparam <= '9') {
-        if (const auto column = ColumnOfDigit(static_cast<char>(wparam))) {
-            reinterpret_cast<StockListWindow*>(self)->SortBy(static_cast<int>(*column));
-            return 0;
+    auto* window = reinterpret_cast<StockListWindow*>(self);
+    // Ctrl and a digit sort by a column, as its header's click does; Ctrl+A,
+    // Ctrl+C and Ctrl+S select, copy and save, as the context menu does.
+    if (message == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0) {
+        if (wparam >= '0' && wparam <= '9') {
+            if (const auto column = ColumnOfDigit(static_cast<char>(wparam))) {
+                window->SortBy(static_cast<int>(*column));
+                return 0;
+            }
         }
+        for (const ListCommand& command : kListCommands) {
+            if (wparam == command.key) {
+                window->Do(command.id);
+                return 0;
+            }
+        }
+    }
+    if (message == WM_CONTEXTMENU) {
+        window->ShowContextMenu(lparam);
+        return 0;
     }
     return DefSubclassProc(list, message, wparam, lparam);
 }
@@ -79,8 +108,7 @@ void StockListWindow::Create(HWND owner) {
     bold_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
     list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, Utf16(kListTitle).c_str(),
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
-                                LVS_SHOWSELALWAYS,
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
                             0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance,
                             nullptr);
     SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
@@ -207,7 +235,8 @@ void StockListWindow::SortBy(int column) {
         if (i == column) format.fmt |= descending_ ? HDF_SORTDOWN : HDF_SORTUP;
         Header_SetItem(header, i, &format);
     }
-    // The focused row stays the focused row where it now stands.
+    // The focused row stays the focused row where it now stands, alone selected.
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
     const auto at = std::find(shown_.begin(), shown_.end(), focused);
     if (at != shown_.end()) {
         const int now = static_cast<int>(at - shown_.begin());
@@ -218,6 +247,100 @@ void StockListWindow::SortBy(int column) {
 }
 
 void StockListWindow::ChooseFocused() { Choose(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); }
+
+void StockListWindow::Do(Command command) {
+    switch (command) {
+        case Command::kCopy: return CopySelected();
+        case Command::kSelectAll: ListView_SetItemState(list_, -1, LVIS_SELECTED, LVIS_SELECTED); return;
+        case Command::kSave: return AskWhereToSave();
+    }
+}
+
+void StockListWindow::ShowContextMenu(LPARAM where) {
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (where == static_cast<LPARAM>(-1)) {  // from the keyboard: at the focused row
+        RECT row{};
+        ListView_GetItemRect(list_, std::max(ListView_GetNextItem(list_, -1, LVNI_FOCUSED), 0), &row, LVIR_LABEL);
+        at = {row.left, row.bottom};
+        ClientToScreen(list_, &at);
+    }
+    const HMENU menu = CreatePopupMenu();
+    for (const ListCommand& command : kListCommands) {
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(command.id) + 1, command.text);
+    }
+    const auto chosen = static_cast<UINT_PTR>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+    DestroyMenu(menu);
+    if (chosen != 0) Do(static_cast<Command>(chosen - 1));
+}
+
+std::vector<const StockRow*> StockListWindow::RowsShown(bool selected_only) const {
+    std::vector<const StockRow*> rows;
+    if (!selected_only) {
+        for (const std::size_t row : shown_) rows.push_back(&rows_[row]);
+        return rows;
+    }
+    for (int item = ListView_GetNextItem(list_, -1, LVNI_SELECTED); item >= 0;
+         item = ListView_GetNextItem(list_, item, LVNI_SELECTED)) {
+        if (static_cast<std::size_t>(item) < shown_.size()) rows.push_back(&rows_[shown_[static_cast<std::size_t>(item)]]);
+    }
+    return rows;
+}
+
+void StockListWindow::CopySelected() {
+    const std::vector<const StockRow*> rows = RowsShown(true);
+    if (rows.empty()) return;
+    const std::wstring text = Utf16(CopiedRows(rows, "\r\n"));
+    if (!OpenClipboard(window_)) return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* place = GlobalLock(memory)) {
+            std::memcpy(place, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+void StockListWindow::AskWhereToSave() {
+    // Room for a long path: Windows 10 and 11 allow them where enabled.
+    std::wstring path = L"一覧.csv";
+    path.resize(32768);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = L"CSV (*.csv)\0*.csv\0";
+    dialog.lpstrFile = path.data();
+    dialog.nMaxFile = static_cast<DWORD>(path.size());
+    dialog.lpstrDefExt = L"csv";
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog)) return;
+    path.resize(std::wcslen(path.c_str()));
+    SaveTo(path);
+}
+
+bool StockListWindow::SaveTo(const std::wstring& path) const {
+    const std::string csv = SavedCsv(RowsShown(false));
+    // Written beside it and put in its place only when whole, so that a full
+    // disk never leaves a file half written over the one that was there.
+    const std::wstring beside = path + L".part";
+    bool written = false;
+    if (std::FILE* file = _wfopen(beside.c_str(), L"wb")) {
+        written = std::fwrite(csv.data(), 1, csv.size(), file) == csv.size();
+        written = std::fclose(file) == 0 && written;
+        written = written && MoveFileExW(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!written) DeleteFileW(beside.c_str());
+    }
+    if (!written) {
+        const std::wstring message = L"保存できません: " + path;
+        MessageBoxW(window_, message.c_str(), L"一覧を保存", MB_OK | MB_ICONWARNING);
+    }
+    return written;
+}
 
 void StockListWindow::Choose(int item) {
     if (item < 0 || static_cast<std::size_t>(item) >= shown_.size()) return;

@@ -30,6 +30,15 @@ public:
 
     // As Enter does: the focused row, if any.
     void ChooseFocused();
+
+    // What Ctrl+C, Ctrl+A and Ctrl+S and the context menu do: copy the
+    // selected rows as --list prints them, select every row, save the list.
+    enum class Command { kCopy, kSelectAll, kSave };
+    void Do(Command command);
+    void ShowContextMenu(LPARAM where);
+    // The list, in the order shown, as CSV at `path`; false, having said
+    // why in a box, where it cannot be written whole.
+    bool SaveTo(const std::wstring& path) const;
     // As a header's click does: by `column`, the other way if it is already so.
     void SortBy(int column);
 
@@ -45,6 +54,10 @@ private:
     void LayOut();
     void Choose(int item);
     void ShowStatus(std::size_t files, bool done);
+    void CopySelected();
+    void AskWhereToSave();
+    // The rows in the order shown; the selected ones alone, or all.
+    std::vector<const StockRow*> RowsShown(bool selected_only) const;
     void AddHeaderTips(HINSTANCE instance);
     void PlaceHeaderTips();
 

@@ -228,24 +228,40 @@ std::partial_ordering CompareListRows(const ListCells& a_cells, const ListKeys& 
     return a_text <=> b_text;
 }
 
-namespace {
-
-// A file's path as a script reads it from the file column: a control
-// character is shown as an escape (\n), so where a name may hold a
-// backslash (not on Windows, where it parts folders) that is doubled, and a
-// cell names one file.
-std::string ScriptPath(std::string_view path) {
+// A control character is shown as an escape (\n), so where a name may hold
+// a backslash (not on Windows, where it parts folders) that is doubled.
+std::string ListFileCell(std::string_view path) {
 #ifdef _WIN32
-    return std::string(path);
+    return Shown(path, path.size());
 #else
     std::string escaped;
     for (const char c : path) {
         if (c == '\\') escaped += '\\';
         escaped += c;
     }
-    return escaped;
+    return Shown(escaped, escaped.size());
 #endif
 }
+
+std::string ListHeaderLine() {
+    std::string line;
+    for (const ListColumnEntry& column : kListColumns) {
+        if (!line.empty()) line += '\t';
+        line += column.name;
+    }
+    return line;
+}
+
+std::string ListLine(const ListCells& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) line += '\t';  // an empty first cell still has its place
+        line += cells[i];
+    }
+    return line;
+}
+
+namespace {
 
 class TextListWriter final : public ReportWriter {
 public:
@@ -253,27 +269,13 @@ public:
 
     void AddFault(const NamedFault&) override {}
     void Finish() override {
-        if (report_count() == 0) out_(Header());
+        if (report_count() == 0) out_(ListHeaderLine() + '\n');
     }
 
 private:
-    static std::string Header() {
-        std::string line;
-        for (const ListColumnEntry& column : kListColumns) {
-            if (!line.empty()) line += '\t';
-            line += column.name;
-        }
-        return line + '\n';
-    }
-
     void Take(const NamedReport& named, const Chances& chances, std::size_t index) override {
-        std::string line = index == 0 ? Header() : "";
-        for (const std::string& cell : ListCellsOf(named, ScriptPath(named.file), chances)) {
-            line += cell;
-            line += '\t';
-        }
-        line.back() = '\n';
-        out_(line);
+        std::string line = index == 0 ? ListHeaderLine() + '\n' : "";
+        out_(line + ListLine(ListCellsOf(named, ListFileCell(named.file), chances)) + '\n');
     }
 };
 

@@ -103,6 +103,16 @@ ListKeys FaultKeys();
 std::partial_ordering CompareListRows(const ListCells& a_cells, const ListKeys& a_keys, const ListCells& b_cells,
                                       const ListKeys& b_keys, ListColumn column);
 
+// The text list's header line, and a row's line from its cells, without
+// their line ends: the cells joined by tabs, as --list prints them and a
+// window copies them.
+std::string ListHeaderLine();
+std::string ListLine(const ListCells& cells);
+// A file's path as the text list's file column has it: whole, and where a
+// name may hold a backslash (not on Windows), that doubled, so that the
+// cell names one file.
+std::string ListFileCell(std::string_view path);
+
 // The list as tab-separated lines under a header of the columns' names,
 // each stock's 見立て judged together with all the others; faults are left
 // to standard error.

@@ -4,9 +4,11 @@
 // that never ends is read.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,8 @@
 #include "main_window/form1_design.h"
 #include "main_window/stock_rows.h"
 #include "main_window_qt/form1.h"
+#include "main_window_qt/stock_list_window.h"
+#include "reports/stock_list.h"
 #include "tests/loopback_server.h"
 
 namespace {
@@ -61,6 +65,7 @@ private slots:
     void aFileThatNeverEndsLeavesTheWindowAnswering();
     void theStocksAreJudgedTogetherOnceAllAreRead();
     void aNewOpeningReplacesTheList();
+    void theRowsAreCopiedAndSavedAsTheCommandLineListsThem();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -271,6 +276,44 @@ void StockListTest::aNewOpeningReplacesTheList() {
     window_->OpenPriceFiles({folder_->filePath("トヨタ（7203）.csv")});
     QVERIFY(listed(1));
     QVERIFY(window_->windowTitle().startsWith("7203 トヨタ 2024-01-09 - "));
+}
+
+// Ctrl+C copied one cell and there was no select-all and no save: Ctrl+A
+// selects every row, Ctrl+C copies them as --list prints them, and the
+// list saves as CSV with a byte-order mark for Excel.
+void StockListTest::theRowsAreCopiedAndSavedAsTheCommandLineListsThem() {
+    QTableView* table = OpenFolder(4);
+    QVERIFY(table != nullptr);
+    auto* status = window_->findChild<QLabel*>("StockListStatus");
+    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], FromUtf8(backtest::ListHeaderLine()));
+    QCOMPARE(lines[1].split('\t').size(), static_cast<int>(backtest::kListColumnCount));
+    // The file whole, as a script opens it.
+    QVERIFY2(lines[1].endsWith(folder_->path() + "/" + Cell(table, 0, 9)), qPrintable(lines[1]));
+    // The same three from the table's context menu.
+    QCOMPARE(table->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(table->actions().size(), 3);
+
+    auto* list = window_->findChild<StockListWindow*>();
+    QVERIFY(list != nullptr);
+    const QString saved = folder_->filePath("一覧.csv");
+    QVERIFY(list->SaveTo(saved));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF" + FromUtf8(backtest::kListColumns[0].name).toUtf8() + ","));
+    QCOMPARE(csv.count("\r\n"), 5);
+    // A folder that cannot be written to: a box says so, and nothing is there.
+    QTimer::singleShot(200, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    QVERIFY(!list->SaveTo(folder_->filePath("無い/一覧.csv")));
+    QVERIFY(!QFile::exists(folder_->filePath("無い/一覧.csv")));
 }
 
 QTEST_MAIN(StockListTest)

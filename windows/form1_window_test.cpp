@@ -607,7 +607,9 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     ASSERT_EQ(ListView_GetItemCount(list), 4);
     EXPECT_TRUE(message.empty()) << Utf8(message);
     EXPECT_EQ(Utf8(ListRow(list, 3)[9]), "壊れた.csv");
-    EXPECT_TRUE(ListRow(list, 3)[4].find(L"壊れた.csv:3:") != std::wstring::npos) << Utf8(ListRow(list, 3)[4]);
+    // The fault apart: short where the verdicts stand, its reason where 見立て does.
+    EXPECT_EQ(Utf8(ListRow(list, 3)[4]), "読めないファイル");
+    EXPECT_EQ(Utf8(ListRow(list, 3)[static_cast<std::size_t>(backtest::ListColumn::kConclusion)]).rfind("3: ", 0), 0u);
     const auto closes = [&] {
         std::string shown;
         for (int item = 0; item < 4; ++item) shown += Utf8(ListRow(list, item)[3]) + ' ';
@@ -619,6 +621,7 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     const HWND status = FindWindowExW(window_->List()->Handle(), nullptr, L"STATIC", nullptr);
     PumpUntil([&] { return TextOf(status).find(L"読み込み中") == std::wstring::npos; });
     EXPECT_NE(TextOf(status).find(L"銘柄の数"), std::wstring::npos) << Utf8(TextOf(status));
+    EXPECT_EQ(TextOf(status).rfind(L"3銘柄（4ファイル）・読めないファイル1", 0), 0u) << Utf8(TextOf(status));
     EXPECT_EQ(Utf8(ListRow(list, 0)[static_cast<std::size_t>(backtest::ListColumn::kConclusion)]), "まだ言えない");
     // Every header has a tool tip; 的中率 and この予想の的中 say in theirs how they sort.
     const HWND tips = window_->List()->HeaderTips();
@@ -649,8 +652,30 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     EXPECT_EQ(closes(), "14 53 101  ");
     SendMessageW(list, WM_KEYDOWN, '4', 1);
     EXPECT_EQ(closes(), "101 53 14  ");
+    // Ctrl+C copied nothing: Ctrl+A and Ctrl+C copy every row as --list
+    // prints them, CRLF between, and the list saves as CSV for Excel.
+    SendMessageW(list, WM_KEYDOWN, 'A', 1);
+    SendMessageW(list, WM_KEYDOWN, 'C', 1);
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const HANDLE copied = GetClipboardData(CF_UNICODETEXT);
+    const std::wstring text = copied != nullptr ? static_cast<const wchar_t*>(GlobalLock(copied)) : L"";
+    if (copied != nullptr) GlobalUnlock(copied);
+    CloseClipboard();
+    EXPECT_EQ(text.rfind(Utf16(backtest::ListHeaderLine()) + L"\r\n", 0), 0u) << Utf8(text);
+    EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 5) << Utf8(text);
+    EXPECT_NE(text.find(folder + L"\\任天堂（7974）.csv\r\n"), std::wstring::npos) << Utf8(text);
+    const std::wstring saved = folder + L"\\一覧.csv";
+    ASSERT_TRUE(window_->List()->SaveTo(saved));
+    std::string csv;
+    if (std::FILE* file = _wfopen(saved.c_str(), L"rb")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) csv.append(chunk, n);
+        std::fclose(file);
+    }
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF" + std::string(backtest::kListColumns[0].name) + ",", 0), 0u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5);
 }
 
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
