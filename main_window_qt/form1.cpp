@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "forecast/forecast.h"
 #include "main_window/forecast_click.h"
@@ -137,6 +139,17 @@ Form1::Form1(const QUrl& siteRoot, QWidget* parent)
 
     connect(yosoku, &QPushButton::clicked, this, &Form1::yosoku_Click);
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, &Form1::AskForPriceFile);
+    // F5 reads what was opened again, here and in the list.
+    auto* again = new QShortcut(QKeySequence::Refresh, this);
+    again->setContext(Qt::ApplicationShortcut);
+    connect(again, &QShortcut::activated, this, &Form1::ReadAgain);
+    watcher_ = new QFileSystemWatcher(this);
+    changed_ = new QTimer(this);
+    changed_->setSingleShot(true);
+    changed_->setInterval(500);
+    connect(changed_, &QTimer::timeout, this, &Form1::ReadAgain);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, changed_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, changed_, qOverload<>(&QTimer::start));
     setAcceptDrops(true);
     connect(Label3, &LinkLabel::clicked, this, &Form1::Label3_Click);
     Form1_Load();
@@ -221,6 +234,7 @@ void Form1::ShowRewritten(QLineEdit* entry, const std::optional<std::string>& re
 // entries are no longer the file's, and the verdict is the old values'.
 void Form1::EntryChanged() {
     if (filling_) return;
+    filled_from_.reset();  // the user's own now: reading again leaves the boxes alone
     setWindowTitle(FromUtf8(form1::kCaption));
     if (!verdict_shown_ || verdict_stale_) return;
     verdict_stale_ = true;
@@ -295,9 +309,45 @@ void Form1::ShowFault(const std::string& line) {
 
 Form1::~Form1() = default;
 
+void Form1::ReadAgain() {
+    if (opened_.isEmpty()) return;
+    const std::optional<FilledFrom> filled = filled_from_;
+    OpenPriceFiles(opened_);
+    filled_from_ = filled;
+    reading_again_ = true;
+}
+
+// What was opened is watched: a folder's changes are its files added and
+// removed, a file's its writes. The files of a folder are watched as their
+// rows come, so that the window never lists a folder itself; the system's
+// watches are few, so beyond the first thousand files a change shows when
+// the folder's own does, or on F5.
+void Form1::Watch() {
+    if (const QStringList watched = watcher_->files() + watcher_->directories(); !watched.isEmpty()) {
+        watcher_->removePaths(watched);
+    }
+    watcher_->addPaths(opened_);
+}
+
+void Form1::WatchFilesOf(const std::vector<StockRow>& rows) {
+    constexpr qsizetype kMostWatched = 1000;
+    QStringList files;
+    const QStringList watched = watcher_->files();
+    for (const StockRow& row : rows) {
+        if (watched.size() + files.size() >= kMostWatched) break;
+        const QString file = QFile::decodeName(row.stock.file.c_str());
+        if (!file.isEmpty() && !watched.contains(file) && !files.contains(file)) files << file;
+    }
+    if (!files.isEmpty()) watcher_->addPaths(files);
+}
+
 void Form1::OpenPriceFiles(const QStringList& paths) {
+    reading_again_ = false;
+    filled_from_.reset();
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
+    opened_ = paths;
+    Watch();
     lone_file_ = files.size() == 1 && !QFileInfo(paths.front()).isDir();
     lone_rows_.clear();
     // Any new opening replaces the list: a market file opened over
@@ -317,9 +367,22 @@ void Form1::OpenPriceFiles(const QStringList& paths) {
 void Form1::TakeRows() {
     if (!loading_) return;
     ListLoading::Taken taken = loading_->Take();
-    if (!lone_file_) return ShowList(std::move(taken.rows), taken.files, taken.done);
+    if (!lone_file_) {
+        WatchFilesOf(taken.rows);
+        if (reading_again_) {
+            for (const StockRow& row : taken.rows) read_again_.push_back(row);
+            if (taken.done) RefillFrom(std::exchange(read_again_, {}));
+        }
+        return ShowList(std::move(taken.rows), taken.files, taken.done);
+    }
     for (StockRow& row : taken.rows) lone_rows_.push_back(std::move(row));
     if (!taken.done) return;
+    if (reading_again_) {
+        // A lone file read again refills the boxes only where they are still
+        // its, and never says its fault in a box: it may be half written.
+        if (lone_rows_.size() > 1 || list_follows_lone_file_) ShowList(lone_rows_, taken.files, true);
+        return RefillFrom(lone_rows_);
+    }
     if (lone_rows_.size() > 1) return ShowList(std::move(lone_rows_), taken.files, true);
     if (list_follows_lone_file_) ShowList(lone_rows_, taken.files, true);
     if (lone_rows_.empty()) return;
@@ -360,6 +423,16 @@ void Form1::Choose(const StockRow& row) {
     yosoku_Click();
     ShowVerdictTip(予想->toolTip() + "\n\n" + FromUtf8(forecast->record));
     setWindowTitle(FromUtf8(forecast->title));
+    filled_from_ = FilledFrom{row.stock.file, row.stock.code};
+}
+
+// Read again, the stock the boxes were filled from fills them again, unless
+// the user has typed in them since.
+void Form1::RefillFrom(const std::vector<StockRow>& rows) {
+    if (!filled_from_) return;
+    for (const StockRow& row : rows) {
+        if (!row.fault && row.stock.file == filled_from_->file && row.stock.code == filled_from_->code) return Choose(row);
+    }
 }
 
 void Form1::Form1_Load() {

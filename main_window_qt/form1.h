@@ -21,6 +21,8 @@ struct Control;
 }
 
 class BrowserPanel;
+class QFileSystemWatcher;
+class QTimer;
 class LinkLabel;
 class QLabel;
 class QLineEdit;
@@ -46,6 +48,10 @@ public:
     // come here.
     void OpenPriceFiles(const QStringList& paths);
     void OpenPriceFile(const QString& path) { OpenPriceFiles({path}); }
+    // F5, and by itself within 2 s of a change to what was opened (a file
+    // written, added to or removed from a folder): what was last opened,
+    // read again on the reading thread.
+    void ReadAgain();
     ~Form1() override;
 
 protected:
@@ -65,10 +71,13 @@ private:
     void ShowVerdictTip(const QString& text);
 
     void AskForPriceFile();
+    void Watch();
+    void WatchFilesOf(const std::vector<StockRow>& rows);
     void ShowFault(const std::string& line);
     void TakeRows();
     void ShowList(std::vector<StockRow> rows, std::size_t files, bool done);
     void Choose(const StockRow& row);
+    void RefillFrom(const std::vector<StockRow>& rows);
 
     void Form1_Load();
     void yosoku_Click();
@@ -84,6 +93,17 @@ private:
     BrowserPanel* Web = nullptr;
 
     std::unique_ptr<ListLoading> loading_;
+    QStringList opened_;  // what ReadAgain reads
+    bool reading_again_ = false;
+    std::vector<StockRow> read_again_;  // the rows read again so far, to find the one the boxes hold
+    // The row the boxes were filled from, while they hold what it gave.
+    struct FilledFrom {
+        std::string file;
+        std::optional<std::string> code;
+    };
+    std::optional<FilledFrom> filled_from_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* changed_ = nullptr;  // a burst of changes, as an export writes a file, is read again once
     bool lone_file_ = false;  // the loading is of one file, which may go straight into the window
     std::vector<StockRow> lone_rows_;
     bool list_follows_lone_file_ = false;  // the list was in view when the lone file was opened

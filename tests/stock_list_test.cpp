@@ -66,6 +66,7 @@ private slots:
     void theStocksAreJudgedTogetherOnceAllAreRead();
     void aNewOpeningReplacesTheList();
     void theRowsAreCopiedAndSavedAsTheCommandLineListsThem();
+    void theListFollowsItsFolderAndTheBoxesTheirFile();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -314,6 +315,39 @@ void StockListTest::theRowsAreCopiedAndSavedAsTheCommandLineListsThem() {
     });
     QVERIFY(!list->SaveTo(folder_->filePath("無い/一覧.csv")));
     QVERIFY(!QFile::exists(folder_->filePath("無い/一覧.csv")));
+}
+
+// After the next day's export the list showed yesterday's figures until
+// opened again: a file written, added or removed is read again within 2 s,
+// and the boxes filled from a row are filled again, unless the user has
+// typed in them since.
+void StockListTest::theListFollowsItsFolderAndTheBoxesTheirFile() {
+    QTableView* table = OpenFolder(4);
+    QVERIFY(table != nullptr);
+    auto* status = window_->findChild<QLabel*>("StockListStatus");
+    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QCOMPARE(Cell(table, 0, 0), "6758");
+    QTest::keyClick(table, Qt::Key_Return);
+    auto* today = window_->findChild<QLineEdit*>("owarine(0)");
+    QCOMPARE(today->text(), "53");
+    const auto rows = [&] {
+        auto* shown = window_->findChild<QTableView*>("StockTable");
+        return shown != nullptr && !status->text().startsWith("読み込み中") ? shown->model()->rowCount() : -1;
+    };
+    Write("ソニー（6758）.csv", Export({50, 52, 51, 49, 50, 53, 57}));
+    QVERIFY(QTest::qWaitFor([&] { return today->text() == "57"; }, 3000));
+    Write("任天堂２（7975）.csv", Export({10, 11, 12, 13, 14, 15}));
+    QVERIFY(QTest::qWaitFor([&] { return rows() == 5; }, 3000));
+    QVERIFY(QFile::remove(folder_->filePath("任天堂２（7975）.csv")));
+    QVERIFY(QTest::qWaitFor([&] { return rows() == 4; }, 3000));
+    // Typed in: the user's now.
+    today->setText("60");
+    Write("ソニー（6758）.csv", Export({50, 52, 51, 49, 50, 53, 57, 58}));
+    QVERIFY(QTest::qWaitFor([&] { return rows() == 4 && window_->findChild<QTableView*>("StockTable")->model()->index(0, 3).data().toString() == "58"; }, 3000));
+    QTest::qWait(200);
+    QCOMPARE(today->text(), "60");
 }
 
 QTEST_MAIN(StockListTest)
