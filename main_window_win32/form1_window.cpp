@@ -230,6 +230,12 @@ HWND Form1Window::Control(std::string_view name) const {
 }
 
 bool Form1Window::PreTranslateMessage(MSG& message) {
+    // F5, here or in the list: what was last opened, read again.
+    if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && !opened_.empty()) {
+        const std::vector<std::wstring> again = opened_;
+        OpenPriceFiles(again);
+        return true;
+    }
     if (message.message == WM_KEYDOWN && message.wParam == 'O' && GetKeyState(VK_CONTROL) < 0 &&
         GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
         AskForPriceFile();
@@ -462,6 +468,7 @@ void Form1Window::AskForPriceFile() {
 }
 
 void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
+    opened_ = paths;
     std::vector<std::string> files;
     for (const std::wstring& path : paths) files.push_back(Utf8(path));
     const DWORD attributes = paths.size() == 1 ? GetFileAttributesW(paths.front().c_str()) : INVALID_FILE_ATTRIBUTES;

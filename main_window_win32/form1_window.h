@@ -108,6 +108,7 @@ private:
     std::unique_ptr<ListLoading> loading_;
     bool lone_file_ = false;  // the loading is of one file, which may go straight into the window
     std::vector<StockRow> lone_rows_;
+    std::vector<std::wstring> opened_;  // what F5 reads again
     std::unique_ptr<StockListWindow> list_;
     std::wstring last_folder_;  // where Ctrl+O starts
     bool filling_ = false;  // the entries are being set from a file, not typed

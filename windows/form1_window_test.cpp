@@ -666,7 +666,7 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     EXPECT_EQ(text.rfind(Utf16(backtest::ListHeaderLine()) + L"\r\n", 0), 0u) << Utf8(text);
     EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), 5) << Utf8(text);
     EXPECT_NE(text.find(folder + L"\\任天堂（7974）.csv\r\n"), std::wstring::npos) << Utf8(text);
-    const std::wstring saved = folder + L"\\一覧.csv";
+    const std::wstring saved = TempFolder() + L"一覧.csv";
     ASSERT_TRUE(window_->List()->SaveTo(saved));
     std::string csv;
     if (std::FILE* file = _wfopen(saved.c_str(), L"rb")) {
@@ -676,6 +676,11 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     }
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF" + std::string(backtest::kListColumns[0].name) + ",", 0), 0u);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5);
+    // F5 in the list reads the folder again: the next day's export comes in.
+    save(L"任天堂２（7975）.csv", "10 11 12 13 14 15");
+    Press(list, VK_F5);
+    PumpUntil([&] { return ListView_GetItemCount(window_->List()->List()) == 5; });
+    EXPECT_EQ(ListView_GetItemCount(window_->List()->List()), 5);
 }
 
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
