@@ -20,6 +20,10 @@ constexpr wchar_t kClassName[] = L"Yotsubane.Form1";
 constexpr DWORD kFrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // Posted by the reading thread: rows wait to be taken.
 constexpr UINT kRowsRead = WM_APP + 1;
+constexpr UINT kFolderChanged = WM_APP + 2;
+// A burst of changes, as an export writes a file, is read again once.
+constexpr UINT_PTR kReadAgainTimer = 1;
+constexpr UINT kReadAgainDelay = 500;
 
 std::wstring TextOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -68,6 +72,7 @@ Form1Window::Form1Window(std::wstring site_root, Form1Services services)
 
 Form1Window::~Form1Window() {
     loading_.reset();  // no more posts from the reading thread
+    watch_.reset();
     list_.reset();
     panel_.reset();
     if (window_ != nullptr) DestroyWindow(window_);
@@ -232,8 +237,7 @@ HWND Form1Window::Control(std::string_view name) const {
 bool Form1Window::PreTranslateMessage(MSG& message) {
     // F5, here or in the list: what was last opened, read again.
     if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && !opened_.empty()) {
-        const std::vector<std::wstring> again = opened_;
-        OpenPriceFiles(again);
+        ReadAgain();
         return true;
     }
     if (message.message == WM_KEYDOWN && message.wParam == 'O' && GetKeyState(VK_CONTROL) < 0 &&
@@ -311,6 +315,14 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case kRowsRead:
             TakeRows();
+            return 0;
+        case kFolderChanged:
+            SetTimer(window_, kReadAgainTimer, kReadAgainDelay, nullptr);
+            return 0;
+        case WM_TIMER:
+            if (wparam != kReadAgainTimer) break;
+            KillTimer(window_, kReadAgainTimer);
+            ReadAgain();
             return 0;
         case WM_CTLCOLORSTATIC:
             return reinterpret_cast<LRESULT>(StaticColours(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam)));
@@ -467,6 +479,12 @@ void Form1Window::AskForPriceFile() {
     OpenPriceFiles(files);
 }
 
+void Form1Window::ReadAgain() {
+    if (opened_.empty()) return;
+    const std::vector<std::wstring> again = opened_;
+    OpenPriceFiles(again);
+}
+
 void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
     opened_ = paths;
     std::vector<std::string> files;
@@ -474,9 +492,12 @@ void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
     const DWORD attributes = paths.size() == 1 ? GetFileAttributesW(paths.front().c_str()) : INVALID_FILE_ATTRIBUTES;
     lone_file_ = paths.size() == 1 && (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
     lone_rows_.clear();
+    watch_.reset();
     if (!lone_file_) {
         if (!list_) list_ = std::make_unique<StockListWindow>([this](const StockRow& row) { Choose(row); });
         list_->Open(window_);
+        // A list follows its files; a lone file in the boxes is the user's to open again.
+        watch_ = std::make_unique<FolderWatch>(paths, window_, kFolderChanged);
     }
     // The reading thread only posts a message; the loading it belongs to
     // goes before the window does, and stops its posts first.

@@ -16,6 +16,7 @@
 
 #include "main_window/form1_design.h"
 #include "main_window/list_loading.h"
+#include "main_window_win32/folder_watch.h"
 #include "main_window_win32/panel.h"
 #include "main_window_win32/stock_list_window.h"
 
@@ -80,6 +81,7 @@ private:
     HBRUSH StaticColours(HDC dc, HWND control);
 
     void AskForPriceFile();
+    void ReadAgain();
     void SetVerdictTip(const std::wstring& text);
     void TakeRows();
     void Choose(const StockRow& row);
@@ -109,6 +111,7 @@ private:
     bool lone_file_ = false;  // the loading is of one file, which may go straight into the window
     std::vector<StockRow> lone_rows_;
     std::vector<std::wstring> opened_;  // what F5 reads again
+    std::unique_ptr<FolderWatch> watch_;  // a list's folders
     std::unique_ptr<StockListWindow> list_;
     std::wstring last_folder_;  // where Ctrl+O starts
     bool filling_ = false;  // the entries are being set from a file, not typed

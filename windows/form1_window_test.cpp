@@ -681,6 +681,18 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     Press(list, VK_F5);
     PumpUntil([&] { return ListView_GetItemCount(window_->List()->List()) == 5; });
     EXPECT_EQ(ListView_GetItemCount(window_->List()->List()), 5);
+    // And by itself, within 2 s of a file added or removed.
+    save(L"任天堂３（7976）.csv", "10 11 12 13 14 16");
+    const DWORD added = GetTickCount();
+    PumpUntil([&] { return ListView_GetItemCount(window_->List()->List()) == 6; });
+    EXPECT_EQ(ListView_GetItemCount(window_->List()->List()), 6);
+    EXPECT_LT(GetTickCount() - added, 2000u);
+    ASSERT_TRUE(DeleteFileW((folder + L"\\任天堂２（7975）.csv").c_str()));
+    PumpUntil([&] {
+        return ListView_GetItemCount(window_->List()->List()) == 5 &&
+               TextOf(status).find(L"読み込み中") == std::wstring::npos;
+    });
+    EXPECT_EQ(ListView_GetItemCount(window_->List()->List()), 5);
 }
 
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
