@@ -13,9 +13,13 @@
 // - every line on standard error is one of the program's, and holds nothing
 //   a terminal would act on;
 // - a usage error (an option made of input bytes) is two lines and reads no
-//   file.
+//   file;
+// - --list of a folder of the files (and a FIFO, when the input asks) ends,
+//   and lists each stock with the counts its file gives read alone; the FIFO
+//   is a fault that holds nothing up.
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,14 +56,15 @@ constexpr std::string_view kFileBreak = "\n--8<--\n";
 struct Choice {
     bool json;
     bool chart;
-    bool name_twice;    // the first file named again at the end
+    bool name_twice;    // the first file named again at the end; with list, a FIFO in the folder
     bool extra_option;  // an option made of the first file's first bytes, before the files
     std::size_t most_files;
+    bool list;  // --list of a folder of the files
 };
 
 Choice ChoiceOf(unsigned char byte) {
     return {(byte & 1) != 0, (byte & 2) != 0, (byte & 4) != 0, (byte & 8) != 0,
-            static_cast<std::size_t>(1 + (byte >> 4) % 4)};
+            static_cast<std::size_t>(1 + (byte >> 4) % 4), (byte & 0x40) != 0};
 }
 
 std::vector<std::string_view> FilesOf(std::string_view data, std::size_t most) {
@@ -103,15 +108,15 @@ struct Outcome {
 };
 
 // The command run in this process, its standard output and error caught in
-// memory files.
-Outcome RunCommand(const std::vector<std::string>& args) {
+// memory files; `args` as after --backtest, or after --list.
+Outcome RunCommand(const std::vector<std::string>& args, bool list = false) {
     std::fflush(stdout);
     std::fflush(stderr);
     const int out = memfd_create("out", 0), err = memfd_create("err", 0);
     const int saved_out = dup(1), saved_err = dup(2);
     dup2(out, 1);
     dup2(err, 2);
-    const ParsedBacktestOptions parsed = ParseBacktestOptions({args.begin(), args.end()});
+    const ParsedBacktestOptions parsed = ParseBacktestOptions({args.begin(), args.end()}, list);
     int status = 2;
     if (const auto* options = std::get_if<BacktestOptions>(&parsed)) {
         status = RunBacktestCommand(*options);
@@ -179,6 +184,42 @@ void CheckErrorLines(const std::string& err) {
     }
 }
 
+// --list of a folder holding the files, and a FIFO nobody writes to where
+// the choice asks: the list ends, a stock a row in the folder's order with
+// the counts its file gives read alone, and the FIFO is a fault.
+void CheckList(const Choice& choice, const std::vector<std::string_view>& files) {
+    const std::string folder = Folder() + "/list";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::ofstream(folder + "/" + std::to_string(i) + ".csv", std::ios::binary)
+            .write(files[i].data(), static_cast<std::streamsize>(files[i].size()));
+    }
+    if (choice.name_twice) Require(mkfifo((folder + "/fifo.csv").c_str(), 0600) == 0);
+    const Outcome outcome = RunCommand({"--json", folder}, true);
+    CheckErrorLines(outcome.err);
+    nlohmann::json expected = nlohmann::json::array();
+    bool failed = choice.name_twice;
+    for (const std::string_view file : files) {
+        try {
+            for (const backtest::Stock& stock : backtest::ReadPriceFile(file, std::max<std::size_t>(file.size(), 1))) {
+                failed = failed || stock.fault != nullptr;
+                if (!stock.fault) expected.push_back({stock.code ? nlohmann::json(*stock.code) : nlohmann::json(nullptr),
+                                                      stock.report.hits, stock.report.called});
+            }
+        } catch (const backtest::PriceFileError&) {
+            failed = true;
+        }
+    }
+    Require(outcome.status == (failed ? 3 : 0));
+    nlohmann::json listed = nlohmann::json::array();
+    for (const nlohmann::json& row : nlohmann::json::parse(outcome.out)) {
+        listed.push_back({row["code"], row["hits"], row["called"]});
+    }
+    Require(listed == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -186,6 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Choice choice = ChoiceOf(data[0]);
     const std::vector<std::string_view> files =
         FilesOf({reinterpret_cast<const char*>(data) + 1, size - 1}, choice.most_files);
+    if (choice.list) {
+        CheckList(choice, files);
+        return 0;
+    }
 
     std::vector<std::string> names;
     for (std::size_t i = 0; i < files.size(); ++i) {
