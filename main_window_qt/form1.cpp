@@ -21,6 +21,7 @@
 #include "forecast/forecast.h"
 #include "main_window/forecast_click.h"
 #include "main_window/form1_design.h"
+#include "main_window/list_place.h"
 #include "main_window/row_forecast.h"
 #include "main_window/stock_rows.h"
 #include "main_window_qt/browser_panel.h"
@@ -399,13 +400,19 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
     if (files == 0) list_->Clear();
     list_->AddRows(std::move(rows), files, done);
     if (!list_->isVisible()) {
-        // Beside the window where the screen has room, else as far right as it has.
+        // Beside or under the window, covering nothing of it, every column in view where there is room.
         const QRect room = screen()->availableGeometry();
-        QRect place(frameGeometry().topRight() + QPoint(8, 0), list_->size().boundedTo(room.size()));
-        place.moveRight(std::min(place.right(), room.right()));
-        place.moveBottom(std::min(place.bottom(), room.bottom()));
-        list_->setGeometry(place);
+        const QRect main = frameGeometry();
+        const int dpi = logicalDpiX();
+        const ScreenBox place = PlaceList({main.left(), main.top(), main.right() + 1, main.bottom() + 1},
+                                          {room.left(), room.top(), room.right() + 1, room.bottom() + 1},
+                                          WantedListSize(dpi), LeastListSize(dpi), 8);
+        // The place is the frame's: the frame's own edges come off the size.
+        list_->resize(place.width(), place.height());
+        list_->move(place.left, place.top);
         list_->show();
+        const QSize frame = list_->frameGeometry().size() - list_->size();
+        list_->resize(std::max(place.width() - frame.width(), 1), std::max(place.height() - frame.height(), 1));
     }
     // The keyboard goes to the list, where the user will choose.
     if (files == 0) list_->activateWindow();

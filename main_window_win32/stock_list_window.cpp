@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "main_window/form1_design.h"
+#include "main_window/list_place.h"
 #include "main_window_win32/accessible_name.h"
 #include "wide_text/wide_text.h"
 
@@ -87,19 +88,18 @@ void StockListWindow::Create(HWND owner) {
 
     const UINT dpi = GetDpiForWindow(owner) == 0 ? 96 : GetDpiForWindow(owner);
     const auto px = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
-    // Beside the window where the screen has room, else as far right as it has.
+    // Beside or under the window, covering nothing of it, every column in view where there is room.
     RECT beside;
     GetWindowRect(owner, &beside);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    const int width = std::min<int>(px(1000), work.right - work.left);
-    const int height = std::min<int>(px(420), work.bottom - work.top);
-    const int left = std::max<int>(work.left, std::min<int>(beside.right + px(8), work.right - width));
-    const int top = std::max<int>(work.top, std::min<int>(beside.top, work.bottom - height));
-    window_ = CreateWindowExW(0, kClassName, Utf16(kListTitle).c_str(), WS_OVERLAPPEDWINDOW, left, top, width, height,
-                              owner, nullptr, instance, this);
+    const ScreenBox place = PlaceList({beside.left, beside.top, beside.right, beside.bottom},
+                                      {work.left, work.top, work.right, work.bottom}, WantedListSize(static_cast<int>(dpi)),
+                                      LeastListSize(static_cast<int>(dpi)), px(8));
+    window_ = CreateWindowExW(0, kClassName, Utf16(kListTitle).c_str(), WS_OVERLAPPEDWINDOW, place.left, place.top,
+                              place.width(), place.height(), owner, nullptr, instance, this);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);

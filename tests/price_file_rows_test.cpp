@@ -23,6 +23,7 @@
 #include "forecast/forecast.h"
 #include "main_window/form1_design.h"
 #include "main_window/list_loading.h"
+#include "main_window/list_place.h"
 #include "main_window/row_forecast.h"
 #include "main_window/stock_rows.h"
 #include "tests/temp_folder.h"
@@ -220,6 +221,30 @@ TEST(PriceFileRows, AFolderStandsForItsPriceFilesEachReadOnce) {
     EXPECT_EQ(read[3].path, csv);
     ASSERT_TRUE(read[3].instead.has_value());
     EXPECT_NE(read[3].instead->fault->find("トヨタ.csv"), std::string::npos);
+}
+
+// On a 1366x768 screen the list opened over the main window and hid the
+// verdict: it opens beside or under it, covering nothing, every column in
+// view where a side has the room.
+TEST(PlaceList, BesideOrUnderTheMainWindowCoveringNothing) {
+    const ListSize wanted{1200, 420}, least{600, 200};
+    const struct {
+        const char* name;
+        ScreenBox main, work, place;
+    } cases[] = {
+        {"a wide screen: to the right", {100, 100, 700, 550}, {0, 0, 1920, 1040}, {708, 100, 1908, 520}},
+        {"1366x768: under, every column in view", {0, 0, 620, 480}, {0, 0, 1366, 728}, {0, 488, 1200, 728}},
+        {"the window at the right: under it, against the right edge", {1300, 50, 1900, 500}, {0, 0, 1920, 1040},
+         {720, 508, 1920, 928}},
+        {"the window at the right, low: to its left", {1300, 500, 1900, 1000}, {0, 0, 1920, 1040}, {92, 500, 1292, 920}},
+        {"the window low down: above it", {0, 600, 600, 1040}, {0, 0, 1366, 1040}, {0, 172, 1200, 592}},
+        {"no room anywhere: the far corner", {0, 0, 760, 560}, {0, 0, 800, 600}, {0, 180, 800, 600}},
+    };
+    for (const auto& [name, main, work, place] : cases) {
+        SCOPED_TRACE(name);
+        const ScreenBox placed = PlaceList(main, work, wanted, least, 8);
+        EXPECT_EQ(placed, place) << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom;
+    }
 }
 
 #ifndef _WIN32
