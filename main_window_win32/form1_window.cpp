@@ -229,6 +229,13 @@ void Form1Window::FitVerdictLine() {
     SetWindowPos(line, nullptr, 0, 0, size.right, size.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool Form1Window::IsEntry(HWND control) const {
+    for (std::size_t i = 0; i < form1::kControls.size(); ++i) {
+        if (controls_[i] == control && form1::kControls[i].kind == form1::Kind::kTextBox) return true;
+    }
+    return false;
+}
+
 HWND Form1Window::Control(std::string_view name) const {
     const std::size_t index = IndexOf(name);
     return index < controls_.size() ? controls_[index] : nullptr;
@@ -238,6 +245,14 @@ bool Form1Window::PreTranslateMessage(MSG& message) {
     // F5, here or in the list: what was last opened, read again.
     if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && !opened_.empty()) {
         ReadAgain();
+        return true;
+    }
+    // Ctrl+A in a box selects its text, as Qt's does: the edit control of
+    // old took it for a character, a change that reset the title while the
+    // boxes still held the stock.
+    if (message.message == WM_KEYDOWN && message.wParam == 'A' && GetKeyState(VK_CONTROL) < 0 &&
+        GetKeyState(VK_MENU) >= 0 && IsEntry(message.hwnd)) {
+        SendMessageW(message.hwnd, EM_SETSEL, 0, -1);
         return true;
     }
     if (message.message == WM_KEYDOWN && message.wParam == 'O' && GetKeyState(VK_CONTROL) < 0 &&

@@ -81,6 +81,7 @@ private:
     HBRUSH StaticColours(HDC dc, HWND control);
 
     void AskForPriceFile();
+    bool IsEntry(HWND control) const;
     void ReadAgain();
     void SetVerdictTip(const std::wstring& text);
     void TakeRows();

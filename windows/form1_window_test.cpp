@@ -540,6 +540,22 @@ TEST_F(Form1WindowTest, ADroppedPriceFileFillsTheEntriesAndAddsItsRecord) {
             EXPECT_EQ(Utf8(g_message_title), japanese ? "株価ファイルを読めません" : "The price file cannot be read");
         }
         EXPECT_EQ(message.empty(), c.fault_ends.empty());
+        // Ctrl+A in a box selects its text and changes nothing: it reset the
+        // title while the boxes still held the stock.
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        SetFocus(Control("owarine(0)"));
+        Press(Control("owarine(0)"), 'A');
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+        EXPECT_EQ(Utf8(TextOf(window_->Handle())), Utf8(c.title));
+        DWORD selection_start = 1, selection_end = 0;
+        SendMessageW(Control("owarine(0)"), EM_GETSEL, reinterpret_cast<WPARAM>(&selection_start),
+                     reinterpret_cast<LPARAM>(&selection_end));
+        EXPECT_EQ(selection_start, 0u);
+        EXPECT_EQ(selection_end, static_cast<DWORD>(TextOf(Control("owarine(0)")).size()));
         // Typing in a box: the entries are no longer the file's, nor is the record.
         SetWindowTextW(Control("owarine(0)"), L"1");
         EXPECT_EQ(Utf8(TextOf(window_->Handle())), std::string(form1::kCaption));
