@@ -188,8 +188,10 @@ def folder_of_files(folder):
         cells = table_cells(table)
         expected = list_lines(stocks)
         assert cells[:2] == expected, (cells, expected)
-        # The broken file is a row with the command line's fault line, not a dialog.
-        assert cells[2][9] == "壊れた.csv" and cells[2][4] == fault_line(os.path.join(stocks, "壊れた.csv")), cells[2]
+        # The broken file is a row apart, not a dialog: 読めないファイル where
+        # the verdicts stand, and the command line's reason where 見立て stands.
+        assert cells[2][9] == "壊れた.csv" and cells[2][4] == "読めないファイル", cells[2]
+        assert fault_line(os.path.join(stocks, "壊れた.csv")).endswith(":" + cells[2][8]), cells[2]
         assert window.dialog("株価ファイルを読めません") is None
     finally:
         window.close()
