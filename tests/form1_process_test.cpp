@@ -179,8 +179,12 @@ void Form1ProcessTest::pageShowsInThePanel() {
     QTRY_COMPARE_WITH_TIMEOUT(server_->Requests("/loaded.png"), 1, 30000);
     const QString picture = home_->filePath("window.png");
     const QPoint panelCentre(303 + 175 / 2, 12 + 271 / 2);
-    QTRY_VERIFY_WITH_TIMEOUT(Ask("grab " + picture.toLocal8Bit(), "grabbed") == "grabbed" &&
-                                 QImage(picture).pixelColor(panelCentre) == QColor(0xff, 0x80, 0),
+    // Once seen, it stays seen: QTRY checks its condition once more after
+    // the wait, and a second grab taken while the engine hands over a frame
+    // once found the panel blank (one run in ten).
+    bool shown = false;
+    QTRY_VERIFY_WITH_TIMEOUT(shown || (shown = Ask("grab " + picture.toLocal8Bit(), "grabbed") == "grabbed" &&
+                                                QImage(picture).pixelColor(panelCentre) == QColor(0xff, 0x80, 0)),
                              10000);
     CloseAndWait();
 }
