@@ -71,6 +71,8 @@ private slots:
 private:
     void Write(const QString& name, const QByteArray& contents);
     QTableView* OpenFolder(int rows);
+    // The folder listed and read to its end, its 見立て settled.
+    QTableView* OpenFolderReadWhole(int rows);
     QString Cell(QTableView* table, int row, int column) const {
         return table->model()->index(row, column).data().toString();
     }
@@ -114,6 +116,13 @@ QTableView* StockListTest::OpenFolder(int rows) {
     };
     if (!QTest::qWaitFor(listed, 10000)) return nullptr;
     return table;
+}
+
+QTableView* StockListTest::OpenFolderReadWhole(int rows) {
+    QTableView* table = OpenFolder(rows);
+    auto* status = window_->findChild<QLabel*>("StockListStatus");
+    const auto read = [&] { return status != nullptr && !status->text().startsWith("読み込み中"); };
+    return table != nullptr && QTest::qWaitFor(read, 10000) ? table : nullptr;
 }
 
 // Enter on a row filled nothing before there was a list; the title kept the
@@ -215,10 +224,9 @@ void StockListTest::aFileThatNeverEndsLeavesTheWindowAnswering() {
 // skilled: 見立て waits for the reading's end, the status line saying so,
 // and then allows for the number of stocks, as --list does.
 void StockListTest::theStocksAreJudgedTogetherOnceAllAreRead() {
-    QTableView* table = OpenFolder(4);
+    QTableView* table = OpenFolderReadWhole(4);
     QVERIFY(table != nullptr);
     auto* status = window_->findChild<QLabel*>("StockListStatus");
-    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
     QVERIFY2(status->text().contains("銘柄の数"), qPrintable(status->text()));
     // A broken file was counted as a stock and its message widened 明日の予想
     // past the figures: stocks and faults are counted apart, and the fault
@@ -283,10 +291,8 @@ void StockListTest::aNewOpeningReplacesTheList() {
 // selects every row, Ctrl+C copies them as --list prints them, and the
 // list saves as CSV with a byte-order mark for Excel.
 void StockListTest::theRowsAreCopiedAndSavedAsTheCommandLineListsThem() {
-    QTableView* table = OpenFolder(4);
+    QTableView* table = OpenFolderReadWhole(4);
     QVERIFY(table != nullptr);
-    auto* status = window_->findChild<QLabel*>("StockListStatus");
-    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
     table->setFocus();
     QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
@@ -322,10 +328,9 @@ void StockListTest::theRowsAreCopiedAndSavedAsTheCommandLineListsThem() {
 // and the boxes filled from a row are filled again, unless the user has
 // typed in them since.
 void StockListTest::theListFollowsItsFolderAndTheBoxesTheirFile() {
-    QTableView* table = OpenFolder(4);
+    QTableView* table = OpenFolderReadWhole(4);
     QVERIFY(table != nullptr);
     auto* status = window_->findChild<QLabel*>("StockListStatus");
-    QVERIFY(QTest::qWaitFor([&] { return !status->text().startsWith("読み込み中"); }, 10000));
     table->setFocus();
     table->setCurrentIndex(table->model()->index(0, 0));
     QCOMPARE(Cell(table, 0, 0), "6758");
