@@ -94,4 +94,5 @@ def main():
                       f"{mine / base:.2f} |")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -37,43 +37,7 @@ std::uint8_t DecimalsOf(double close) {
 
 double LogRatio(const SplitRatioEntry& ratio) { return std::log(static_cast<double>(ratio.to) / ratio.from); }
 
-// Adds `value` to a mean of the last kSplitEvidenceDays values, as a running
-// mean that weighs each new value 1 / kSplitEvidenceDays once it has that
-// many: a multiplication where a division cost every day read.
-void Average(float& mean, std::uint8_t& count, double value) {
-    constexpr float kWeight = 1.0f / kSplitEvidenceDays;
-    if (count < kSplitEvidenceDays) {
-        ++count;
-        mean += (static_cast<float>(value) - mean) / static_cast<float>(count);
-    } else {
-        mean += (static_cast<float>(value) - mean) * kWeight;
-    }
-}
-
 }  // namespace
-
-double RoughLog2(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-    const double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    // A quadratic through log2 at 1, 1.5 and 2.
-    return exponent + (-0.33984 * mantissa + 2.01952) * mantissa - 1.67968;
-}
-
-void DailyHabits::Learn(const TradingDay& before, const TradingDay& day) {
-    if (day.close > 0 && std::isfinite(day.close)) {
-        if (before.close > 0 && std::isfinite(before.close)) {
-            // A move past 100 % counts as 100 %: one wild row must not make
-            // every later move look ordinary, nor a float overflow.
-            Average(usual_move_, move_days_, std::min(std::fabs(day.close - before.close) / before.close, 1.0));
-        }
-    }
-    if (day.volume > 0 && std::isfinite(day.volume) && std::isnormal(day.volume)) {
-        const double level = RoughLog2(day.volume);
-        if (volume_days_ > 0) Average(volume_spread_, spread_days_, std::fabs(level - volume_level_));
-        Average(volume_level_, volume_days_, level);
-    }
-}
 
 void DailyHabits::Rescale(const Split& split) {
     volume_level_ += static_cast<float>(std::log2(static_cast<double>(split.to) / split.from));

@@ -7,8 +7,12 @@
 // A crash, a news jump or a mistyped row moves the price but not the level
 // of the volume for weeks, or is back the next day.
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,6 +21,16 @@
 #include "counting/trading_days.h"
 
 namespace backtest {
+
+// log2 of a positive finite value, within 0.01: the level of the volume is
+// learned from every day, and std::log2 would cost the reading a tenth.
+inline double RoughLog2(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    const double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    // A quadratic through log2 at 1, 1.5 and 2.
+    return exponent + (-0.33984 * mantissa + 2.01952) * mantissa - 1.67968;
+}
 
 // The ratios companies use: `from` shares become `to`.
 struct SplitRatioEntry {
@@ -39,8 +53,22 @@ static_assert(kSplitEvidenceDays < 256, "the days are counted in a byte");
 // kSplitEvidenceDays of them, on the scale of the latest.
 class DailyHabits {
 public:
-    // `day` follows `before`, both on the same scale.
-    void Learn(const TradingDay& before, const TradingDay& day);
+    // `day` follows `before`, both on the same scale. Inline and without a
+    // division: every day read is learned, and a call with a division each
+    // cost a backtest a tenth of its time.
+    void Learn(const TradingDay& before, const TradingDay& day) {
+        if (before.close > 0 && day.close > 0 && before.close <= kLargest && day.close <= kLargest) {
+            // A move past 100 % counts as 100 %: one wild row must not make
+            // every later move look ordinary, nor a float overflow.
+            const double move = std::fabs(day.close - before.close);
+            Average(usual_move_, move_days_, move < before.close ? move / before.close : 1.0);
+        }
+        if (day.volume >= kLeastNormal && day.volume <= kLargest) {
+            const auto level = static_cast<float>(RoughLog2(day.volume));
+            if (volume_days_ > 0) Average(volume_spread_, spread_days_, std::fabs(level - volume_level_));
+            Average(volume_level_, volume_days_, level);
+        }
+    }
     // The days learned put on the scale after `split`.
     void Rescale(const Split& split);
 
@@ -66,6 +94,21 @@ public:
 private:
     // 1:1.5 and 2:1 less 20 %, the most any stock's usual moves allow.
     static constexpr double kLeastSplitMove = 1.2;
+    static constexpr double kLargest = std::numeric_limits<double>::max();
+    static constexpr double kLeastNormal = std::numeric_limits<double>::min();
+
+    // Adds `value` to a mean of the last kSplitEvidenceDays values: a plain
+    // mean until it has that many, then a running mean weighing each new
+    // value 1 / kSplitEvidenceDays.
+    static void Average(float& mean, std::uint8_t& count, double value) {
+        count = static_cast<std::uint8_t>(count + (count < kSplitEvidenceDays));
+        mean += (static_cast<float>(value) - mean) * kWeightOfCount[count];
+    }
+    static constexpr auto kWeightOfCount = [] {
+        std::array<float, kSplitEvidenceDays + 1> weights{};
+        for (std::size_t count = 1; count <= kSplitEvidenceDays; ++count) weights[count] = 1.0f / static_cast<float>(count);
+        return weights;
+    }();
 
     std::optional<Split> CandidateAmongLargeMoves(std::span<const TradingDay> recent, const TradingDay& day) const;
 
@@ -111,8 +154,5 @@ private:
     bool back_next_day_ = false;
 };
 
-// log2 of a positive finite value, within 0.01: the level of the volume is
-// learned from every day, and std::log2 would cost the reading a tenth.
-double RoughLog2(double value);
 
 }  // namespace backtest

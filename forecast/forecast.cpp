@@ -15,14 +15,6 @@ std::optional<double> NormalizeEntry(std::string& entry) {
     return ReadNumber(entry);
 }
 
-// Summed in day order, ((0 + X0) + X1) + X2: double addition is not
-// associative, and the rules compare means formed in exactly this order.
-double SumInDayOrder(const std::array<double, kDays>& values) {
-    double sum = 0.0;
-    for (const double value : values) sum += value;
-    return sum;
-}
-
 }  // namespace
 
 std::optional<EntryValues> NormalizeEntries(ForecastEntries& entries) {
@@ -76,13 +68,6 @@ std::optional<double> RuleValue(std::string_view entry) {
     const std::optional<double> value = ReadNumber(entry);
     if (!value) return std::nullopt;
     return ReadNumber(FormatNumber(*value));
-}
-
-std::optional<ThreeDayMeans> MeansOf(const EntryValues& values) {
-    const double close_mean = SumInDayOrder(values.closes) / kDays;
-    const double volume_mean = SumInDayOrder(values.volumes) / kDays;
-    if (!std::isfinite(close_mean) || !std::isfinite(volume_mean)) return std::nullopt;
-    return ThreeDayMeans{close_mean, volume_mean};
 }
 
 ForecastResult ForecastFromValues(const EntryValues& values) {

@@ -8,6 +8,7 @@
 // simply end a number like any other character that cannot continue it.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -126,7 +127,16 @@ struct ThreeDayMeans {
     double close;
     double volume;
 };
-std::optional<ThreeDayMeans> MeansOf(const EntryValues& values);
+// Summed in day order, ((0 + X0) + X1) + X2: double addition is not
+// associative, and the rules compare means formed in exactly this order.
+// Inline: a backtest takes it for every day it reads.
+inline std::optional<ThreeDayMeans> MeansOf(const EntryValues& values) {
+    static_assert(kDays == 3);
+    const double close_mean = ((0.0 + values.closes[0]) + values.closes[1]) + values.closes[2];
+    const double volume_mean = ((0.0 + values.volumes[0]) + values.volumes[1]) + values.volumes[2];
+    if (!std::isfinite(close_mean / kDays) || !std::isfinite(volume_mean / kDays)) return std::nullopt;
+    return ThreeDayMeans{close_mean / kDays, volume_mean / kDays};
+}
 
 // The verdict sentences, from a likely fall (score -2) to a likely rise (+2).
 struct Verdict {

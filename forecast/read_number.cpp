@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -227,11 +229,40 @@ bool TooLarge(const Scanned& number) {
     return magnitude > 0;
 }
 
+constexpr double kExactPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMostShortDigits = 15;
+static_assert(std::size(kExactPowersOfTen) == kMostShortDigits + 1);
+
+// A text that is only digits with perhaps a point and more digits, 15 digits
+// at most, as nearly every cell of a price file is: its digits make an exact
+// integer and its power of ten is exact, so one division rounds it exactly
+// as std::from_chars does, at a fraction of the cost. None for anything else.
+std::optional<double> ShortDecimal(std::string_view text) {
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            ++count;
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0 && count > 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+        if (count > kMostShortDigits) return std::nullopt;
+    }
+    if (count == 0 || decimals == 0) return std::nullopt;
+    return static_cast<double>(digits) / kExactPowersOfTen[std::max(decimals, 0)];
+}
+
 // Plain ASCII numbers, by far the most common entries, go straight to
 // std::from_chars. Its grammar is ours for them as long as the text cannot
 // be mistaken for inf or nan and nothing after the number could continue it:
 // a grouping comma, an exponent in full-width digits, any non-ASCII form.
 std::optional<NumberPrefix> ReadPlainNumber(std::string_view text) {
+    if (const std::optional<double> exact = ShortDecimal(text)) return NumberPrefix{*exact, text.size()};
     const std::size_t start = SkipBlanks(text);
     const char* first = text.data() + start;
     const char* last = text.data() + text.size();

@@ -91,6 +91,7 @@ bool IsNoTrade(std::string_view close) {
 CellNumber ReadCellNumber(std::string_view cell) {
     const forecast::NumberPrefix number = forecast::ReadNumberPrefix(cell);
     if (number.end == 0) return {CellNumber::Fault::kNotANumber};
+    if (number.end == cell.size() && number.value) return {CellNumber::Fault::kNone, *number.value};
     std::string_view rest = WithoutBlanks(cell.substr(number.end));
     const int power = TakeMultiplier(rest);
     if (!Take(rest, "円")) Take(rest, "株");

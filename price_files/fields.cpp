@@ -1,11 +1,42 @@
 #include "price_files/fields.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "price_files/cells.h"
 #include "price_files/text_encoding.h"
 
 namespace backtest {
+namespace {
+
+// The first `separator` at or after `pos`, or the record's size. Eight bytes
+// at a time: cells are a few bytes to a word, too short for memchr to pay,
+// and a byte at a time was a sixth of a row's reading.
+std::size_t NextSeparator(std::string_view record, std::size_t pos, char separator) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(separator);
+    for (; pos + 8 <= record.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, record.data() + pos, 8);
+        word ^= pattern;
+        // The high bit of exactly the bytes that are zero, with no carry
+        // from one byte into the next.
+        const std::uint64_t zero = ~(((word & kLows) + kLows) | word | kLows);
+        if (zero == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            return pos + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+        } else {
+            return pos + static_cast<std::size_t>(std::countl_zero(zero)) / 8;
+        }
+    }
+    while (pos < record.size() && record[pos] != separator) ++pos;
+    return pos;
+}
+
+}  // namespace
 
 std::span<const std::string_view> FieldSplitter::Split(std::string_view record, char separator, std::size_t most) {
     if (!rewritten_.empty()) rewritten_.clear();
@@ -20,8 +51,7 @@ std::span<const std::string_view> FieldSplitter::Split(std::string_view record, 
         if (pos < record.size() && record[pos] == '"') {
             end = QuotedField(record, pos, separator, fields_[count]);
         } else {
-            // Cells are short: a plain loop beats a call to memchr each.
-            while (end < record.size() && record[end] != separator) ++end;
+            end = NextSeparator(record, pos, separator);
             fields_[count] = record.substr(pos, end - pos);
         }
         ++count;

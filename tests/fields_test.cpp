@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,11 +40,36 @@ TEST(FieldSplitter, QuotesOnlyAtTheStartOfAField) {
         {"", ',', all, {""}},
         {"a\tb,c", '\t', all, {"a", "b,c"}},
         {"a,b,c,d", ',', 2, {"a", "b"}},
+        // Separators found eight bytes at a time: at each place in a word,
+        // across words, at the end, and bytes that differ from one only in
+        // their high bit or by a carry.
+        {"2024-01-05,7203,1000.5,120000", ',', all, {"2024-01-05", "7203", "1000.5", "120000"}},
+        {"12345678,", ',', all, {"12345678", ""}},
+        {"1234567,8", ',', all, {"1234567", "8"}},
+        {"\xAC\x2D\x2B\x0C,\xAC\xAC\xAC\xACx", ',', all, {"\xAC\x2D\x2B\x0C", "\xAC\xAC\xAC\xACx"}},
+        {"abcdefghijklmnopq;r", ';', all, {"abcdefghijklmnopq", "r"}},
+        {"\x01\x01\x01\x01\x01\x01\x01\x01\x01\t", '\t', all, {"\x01\x01\x01\x01\x01\x01\x01\x01\x01", ""}},
     };
     backtest::FieldSplitter splitter;
     for (const auto& [record, separator, most, fields] : cases) {
         const auto split = splitter.Split(record, separator, most);
         EXPECT_EQ(Joined({split.begin(), split.end()}), Joined(fields)) << record;
+    }
+}
+
+TEST(FieldSplitter, UnquotedRecordsSplitAtEverySeparator) {
+    std::mt19937 random(7203);
+    constexpr char kBytes[] = {',', ',', 'a', '0', '-', '\x80', '\xAC', '\xFF', '\x2B', '\x2D', '\x0C', '\0'};
+    backtest::FieldSplitter splitter;
+    for (int i = 0; i < 20'000; ++i) {
+        std::string record(random() % 40, ' ');
+        for (char& c : record) c = kBytes[random() % std::size(kBytes)];
+        std::vector<std::string> expected(1);
+        for (const char c : record) {
+            if (c == ',') expected.emplace_back(); else expected.back() += c;
+        }
+        const auto split = splitter.Split(record, ',');
+        ASSERT_EQ(Joined({split.begin(), split.end()}), Joined(expected)) << record;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -144,6 +146,25 @@ TEST(ReadNumber, InvalidUtf8EndsTheNumber) {
         const std::optional<double> value = ReadNumber(text);
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(*value, std::string_view(text).starts_with("12") ? 12 : 0);
+    }
+}
+
+// Plain decimals of up to 15 digits take a shorter road than std::from_chars;
+// a value rounded differently there would move a count or a box by one ulp.
+TEST(ReadNumber, ShortDecimalsRoundAsFromChars) {
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 200'000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::string text;
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        const int decimals = static_cast<int>(random() % static_cast<unsigned>(digits));
+        if (decimals > 0) text.insert(text.end() - decimals, '.');
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<double> value = ReadNumber(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(expected)) << text;
+        ASSERT_EQ(forecast::ReadNumberPrefix(text).end, text.size()) << text;
     }
 }
 
