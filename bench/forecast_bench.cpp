@@ -107,10 +107,10 @@ void PerRow(benchmark::State& state) {
 // splitting, decoding, reading, finding each row's stock and counting, as
 // the command line does without a picture. The time per row is the figure
 // to set beside BM_BarePass.
-void Backtest(benchmark::State& state, const std::string& file) {
+void Backtest(benchmark::State& state, const std::string& file, backtest::Splits splits = backtest::Splits::kTaken) {
     for (auto _ : state) {
         for (const backtest::Stock& stock :
-             backtest::ReadPriceFile(file, 1 << 16, backtest::PriceFileReader::Keep::kReportsOnly)) {
+             backtest::ReadPriceFile(file, 1 << 16, backtest::PriceFileReader::Keep::kReportsOnly, splits)) {
             benchmark::DoNotOptimize(stock.report);
         }
     }
@@ -124,13 +124,18 @@ void BarePass(benchmark::State& state, const std::string& file, std::size_t clos
     PerRow(state);
 }
 
+// As-is weighs no split evidence: the difference is what the evidence costs.
 void BM_Backtest(benchmark::State& state) { Backtest(state, PriceFile()); }
+void BM_BacktestAsIs(benchmark::State& state) { Backtest(state, PriceFile(), backtest::Splits::kAsIs); }
 void BM_BarePass(benchmark::State& state) { BarePass(state, PriceFile(), 4, 6); }
 void BM_MarketBacktest(benchmark::State& state) { Backtest(state, MarketFile()); }
+void BM_MarketBacktestAsIs(benchmark::State& state) { Backtest(state, MarketFile(), backtest::Splits::kAsIs); }
 void BM_MarketBarePass(benchmark::State& state) { BarePass(state, MarketFile(), 5, 6); }
 BENCHMARK(BM_Backtest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BacktestAsIs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarketBacktest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarketBacktestAsIs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarketBarePass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

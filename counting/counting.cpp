@@ -85,7 +85,7 @@ void Backtest::Add(const TradingDay& day, const CallSink* on_call) {
 void Backtest::Take(const TradingDay& day, const CallSink* on_call) {
     if (take_splits_ && stepped_ > 0) {
         const std::span<const TradingDay> recent = last_days();
-        if (const std::optional<Split> split = habits_.Candidate(recent, day)) {
+        if (const std::optional<Split> split = habits_.LearnUnlessSplit(recent, day)) {
             if (held_ == nullptr) held_ = new (arena_->Allocate(sizeof(Held), alignof(Held))) Held();
             held_->witness = SplitWitness(*split, recent.back().close);
             Hold(day, on_call);
@@ -108,7 +108,8 @@ void Backtest::Release(const CallSink* on_call) {
     const std::size_t count = held_count_;
     const std::array<TradingDay, kSplitEvidenceDays> days = held_->days;
     held_count_ = 0;
-    // The split day itself has been judged.
+    // The split day itself has been judged, and is learned as any other.
+    if (stepped_ > 0) habits_.Learn(last_days().back(), days[0]);
     Step(days[0], on_call);
     for (std::size_t i = 1; i < count; ++i) {
         if (held_count_ > 0) {
@@ -126,7 +127,6 @@ void Backtest::Step(const TradingDay& day, const CallSink* on_call) {
         // Within a month the days tell the gap; across, the calendar does.
         const bool same_month = day.date / 100 == before.date / 100;
         report_.wide_gaps += same_month ? day.date - before.date >= 7 : DayNumber(day.date) - DayNumber(before.date) >= 7;
-        if (take_splits_) habits_.Learn(before, day);
     }
     if (stepped_ == 0) report_.first_date = day.date;
     report_.last_date = day.date;

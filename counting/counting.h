@@ -29,7 +29,7 @@ using CallSink = std::function<void(const Call&)>;
 
 // The backtest as the days come, one at a time in date order: what
 // RunBacktest gives for all the days added so far. A day that may be a split
-// (DailyHabits::Candidate) is held with the days after it until the
+// (DailyHabits::LearnUnlessSplit) is held with the days after it until the
 // evidence is in (SplitWitness), kSplitEvidenceDays at the most, so the
 // memory stays bounded; a split taken puts the days held before it on the
 // new scale, as an adjusted close would have them: the rules compare each

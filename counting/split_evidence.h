@@ -7,6 +7,7 @@
 // A crash, a news jump or a mistyped row moves the price but not the level
 // of the volume for weeks, or is back the next day.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -53,38 +54,37 @@ static_assert(kSplitEvidenceDays < 256, "the days are counted in a byte");
 // kSplitEvidenceDays of them, on the scale of the latest.
 class DailyHabits {
 public:
-    // `day` follows `before`, both on the same scale. Inline and without a
-    // division: every day read is learned, and a call with a division each
-    // cost a backtest a tenth of its time.
+    // `day` follows `before`, both on the same scale, and is one of the
+    // stock's ordinary days. Inline and without a division: every day read
+    // is learned, and a call with a division each cost a backtest a tenth
+    // of its time.
     void Learn(const TradingDay& before, const TradingDay& day) {
-        if (before.close > 0 && day.close > 0 && before.close <= kLargest && day.close <= kLargest) {
-            // A move past 100 % counts as 100 %: one wild row must not make
-            // every later move look ordinary, nor a float overflow.
-            const double move = std::fabs(day.close - before.close);
-            Average(usual_move_, move_days_, move < before.close ? move / before.close : 1.0);
-        }
-        if (day.volume >= kLeastNormal && day.volume <= kLargest) {
-            const auto level = static_cast<float>(RoughLog2(day.volume));
-            if (volume_days_ > 0) Average(volume_spread_, spread_days_, std::fabs(level - volume_level_));
-            Average(volume_level_, volume_days_, level);
-        }
+        LearnMove(std::fabs(day.close - before.close), before.close);
+        LearnVolume(day.volume);
     }
-    // The days learned put on the scale after `split`.
-    void Rescale(const Split& split);
 
     // The split that the move from the last of `recent` (the days before
     // `day`, oldest first, at least one) to `day` may be (not yet
-    // confirmed), or none: where the move is one of the stock's ordinary
-    // ones, is no ratio companies use within them, or where one price step
-    // of the stock (one yen, where its closes are whole yen, as these days
-    // show it) is 5 % of the price or more, too coarse to tell.
-    std::optional<Split> Candidate(std::span<const TradingDay> recent, const TradingDay& day) const {
-        // Most days move far less than any ratio less what it allows, and
-        // are passed at a glance, inline.
+    // confirmed), or none, `day` then learned as Learn learns it: none where
+    // the move is one of the stock's ordinary ones, is no ratio companies
+    // use within them, or where one price step of the stock (one yen, where
+    // its closes are whole yen, as these days show it) is 5 % of the price
+    // or more, too coarse to tell.
+    std::optional<Split> LearnUnlessSplit(std::span<const TradingDay> recent, const TradingDay& day) {
         const double before = recent.back().close;
-        if (!(day.close * kLeastSplitMove < before || before * kLeastSplitMove < day.close)) return std::nullopt;
-        return CandidateAmongLargeMoves(recent, day);
+        const double move = std::fabs(day.close - before);
+        // Most days move far less than any ratio less what it allows, and
+        // are passed at a glance.
+        if (move > kLeastSplitMove * std::min(before, day.close)) {
+            if (std::optional<Split> split = CandidateAmongLargeMoves(recent, day)) return split;
+        }
+        LearnMove(move, before);
+        LearnVolume(day.volume);
+        return std::nullopt;
     }
+
+    // The days learned put on the scale after `split`.
+    void Rescale(const Split& split);
 
     double volume_level() const { return volume_level_; }
     // How far a day's log2 volume is from the level, on the mean.
@@ -92,8 +92,9 @@ public:
     bool knows_volume() const { return volume_days_ > 0; }
 
 private:
-    // 1:1.5 and 2:1 less 20 %, the most any stock's usual moves allow.
-    static constexpr double kLeastSplitMove = 1.2;
+    // 1:1.5 and 2:1 less 20 %, the most any stock's usual moves allow: the
+    // least move, as a share of the lower close, that may be a split.
+    static constexpr double kLeastSplitMove = 0.2;
     static constexpr double kLargest = std::numeric_limits<double>::max();
     static constexpr double kLeastNormal = std::numeric_limits<double>::min();
 
@@ -112,6 +113,24 @@ private:
 
     std::optional<Split> CandidateAmongLargeMoves(std::span<const TradingDay> recent, const TradingDay& day) const;
 
+    // A move past 100 % counts as 100 %: one wild row must not make every
+    // later move look ordinary, nor a float overflow. A close of 0, below
+    // or not finite moves 100 % too, without a test of its own.
+    void LearnMove(double move, double before) {
+        Average(usual_move_, move_days_, move < before ? move / before : 1.0);
+    }
+    void LearnVolume(double volume) {
+        if (!(volume >= kLeastNormal && volume <= kLargest)) return;
+        const auto level = static_cast<float>(RoughLog2(volume));
+        // The level and its spread share a count: the spread's first days
+        // weigh a little less, which 60 days wash out.
+        const bool first = volume_days_ == 0;
+        volume_days_ = static_cast<std::uint8_t>(volume_days_ + (volume_days_ < kSplitEvidenceDays));
+        const float weight = kWeightOfCount[volume_days_];
+        if (!first) volume_spread_ += (std::fabs(level - volume_level_) - volume_spread_) * weight;
+        volume_level_ += (level - volume_level_) * weight;
+    }
+
     // Floats and bytes: a market's stocks each keep these beside their last
     // days, and every row touches them.
     float usual_move_ = 0.02f;  // the mean of |close / close before - 1|, starting from a common one
@@ -119,7 +138,6 @@ private:
     float volume_spread_ = 0;
     std::uint8_t move_days_ = 1;
     std::uint8_t volume_days_ = 0;
-    std::uint8_t spread_days_ = 0;
 };
 
 // The evidence for a split from the days after it, gathered a day at a time

@@ -238,23 +238,22 @@ static_assert(std::size(kExactPowersOfTen) == kMostShortDigits + 1);
 // integer and its power of ten is exact, so one division rounds it exactly
 // as std::from_chars does, at a fraction of the cost. None for anything else.
 std::optional<double> ShortDecimal(std::string_view text) {
+    // 15 digits and a point at the most; the digits are counted below.
+    if (text.empty() || text.size() > kMostShortDigits + 1) return std::nullopt;
     std::uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<unsigned>(c - '0');
-            ++count;
-            if (decimals >= 0) ++decimals;
-        } else if (c == '.' && decimals < 0 && count > 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
+    std::size_t at = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at) digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
+    if (at == 0) return std::nullopt;
+    std::size_t decimals = 0;
+    if (at < text.size()) {
+        if (text[at] != '.' || at + 1 == text.size()) return std::nullopt;
+        for (++at; at < text.size() && IsDigit(text[at]); ++at, ++decimals) {
+            digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
         }
-        if (count > kMostShortDigits) return std::nullopt;
+        if (at != text.size()) return std::nullopt;
     }
-    if (count == 0 || decimals == 0) return std::nullopt;
-    return static_cast<double>(digits) / kExactPowersOfTen[std::max(decimals, 0)];
+    if (text.size() - (decimals > 0 ? 1 : 0) > kMostShortDigits) return std::nullopt;
+    return static_cast<double>(digits) / kExactPowersOfTen[decimals];
 }
 
 // Plain ASCII numbers, by far the most common entries, go straight to

@@ -187,7 +187,10 @@ struct PriceFileReader::State {
     std::vector<StockSoFar> stocks;
     std::unordered_map<std::string, std::size_t, CodeHash, std::equal_to<>> stock_of_code;
     std::size_t last_stock = 0;  // rows of one stock often come together
-    std::string last_date_cell;  // the last row's date, and what it read as
+    // The last row's date cell, and what it read as: kept in place, for a
+    // string assigned each day cost a stock's reading a fiftieth.
+    std::array<char, 32> last_date_bytes{};
+    std::size_t last_date_size = 0;
     std::optional<int> last_date;
     std::string code_buffer;
     std::optional<PriceFileError> footer;  // the first line that may be a footer, as the fault it is if not
@@ -440,12 +443,16 @@ void PriceFileReader::State::Row(std::string_view text) {
     }
     const std::string_view date_cell = fields[static_cast<std::size_t>(columns->date)];
     // A market's rows come a day at a time: the date is mostly the last one.
-    if (!last_date || !SameShortText(date_cell, last_date_cell)) {
+    if (!last_date || date_cell.size() != last_date_size ||
+        !SameShortText(date_cell, std::string_view(last_date_bytes.data(), last_date_size))) {
         last_date = found_date_column ? ReadDate(date_cell) : ReadDateCell(date_cell);
         // The header again, as every page of a table pasted page by page has it.
         if (!last_date && Trimmed(text) == header_text) return;
         if (!last_date) throw UnreadableDate(record_line, date_cell);
-        last_date_cell.assign(date_cell);
+        // A longer cell is read anew each row: its size matches none kept.
+        const bool fits = date_cell.size() <= last_date_bytes.size();
+        if (fits) std::copy(date_cell.begin(), date_cell.end(), last_date_bytes.begin());
+        last_date_size = fits ? date_cell.size() : std::numeric_limits<std::size_t>::max();
     }
     const std::optional<int> date = last_date;
     const std::string_view close = fields[static_cast<std::size_t>(columns->close)];

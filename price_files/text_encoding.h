@@ -23,7 +23,6 @@ bool IsAscii(std::string_view text);
 // CR, U+3000 and U+00A0.
 std::string_view WithoutBlanks(std::string_view text);
 
-// An ASCII letter in lower case; any other byte as it is.
 // Whether two short texts (a code, a date) are the same: a loop the
 // compiler keeps inline, where a call to memcmp cost a row of a market file
 // more than the comparison.
@@ -35,6 +34,7 @@ inline bool SameShortText(std::string_view a, std::string_view b) {
     return true;
 }
 
+// An ASCII letter in lower case; any other byte as it is.
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates,

@@ -391,6 +391,27 @@ TEST(ReadPriceFile, ACodeIsOneStockWhateverItsBlanksAndWidths) {
     EXPECT_NE(stocks[2].fault, nullptr);
 }
 
+// A row's date is read once per day of a market, its cell kept to compare
+// with the next row's; a cell too long to keep, or an empty one after it,
+// must still be read for itself.
+TEST(ReadPriceFile, AMarketsDateCellsOfAnyLengthReadEachAsItIs) {
+    const std::string long_day[] = {"令和６年０３月０１日（金）", "令和６年０３月０４日（月）", "令和６年０３月０５日（火）",
+                                    "令和６年０３月０６日（水）"};
+    std::string file = "日付,コード,終値,出来高\n";
+    for (int day = 0; day < 4; ++day) {
+        for (const char* code : {"7203", "6758"}) {
+            file += long_day[day] + "," + code + "," + std::to_string(100 + day) + ",1000\n";
+        }
+    }
+    const std::vector<backtest::Stock> stocks = ReadPriceFile(file);
+    ASSERT_EQ(stocks.size(), 2U);
+    for (const backtest::Stock& stock : stocks) {
+        ExpectDays(stock.days, {{20240301, 100, 1000}, {20240304, 101, 1000}, {20240305, 102, 1000},
+                                {20240306, 103, 1000}});
+    }
+    EXPECT_EQ(FaultOf(file + ",7203,104,1000\n"), "10: the date \"\" cannot be read");
+}
+
 // However the bytes arrive, the same days or the same fault.
 TEST(ReadPriceFile, ChunksOfAnySizeReadAlike) {
     const std::string files[] = {Fixture("sjis_descending.csv"), Fixture("bom.tsv"),
