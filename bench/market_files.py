@@ -80,19 +80,30 @@ def main():
         bare = args.bare_pass
         print("| file | rows | mode | yotsubane | ns/row | peak RSS | bare pass | ns/row | ratio |")
         print("|---|---|---|---|---|---|---|---|---|")
+        evidence = []
         for name, (path, rows, close, volume) in write_files(folder).items():
-            for mode in ([], ["--as-is"], ["--json"], ["--chart", os.path.join(folder, "chart.svg")]):
-                ours, theirs, memory = [], [], []
-                for _ in range(args.runs):
-                    seconds, mib = timed([args.forecast, "--backtest", *mode, path])
-                    ours.append(seconds)
-                    memory.append(mib)
-                    theirs.append(timed([bare, path, str(close), str(volume)])[0])
-                mine, base = statistics.median(ours), statistics.median(theirs)
-                print(f"| {name} | {rows:,} | {' '.join(mode[:1]) or 'text'} | {mine:.3f} s | {mine / rows * 1e9:.0f} | "
-                      f"{statistics.median(memory):.0f} MiB | {base:.3f} s | {base / rows * 1e9:.0f} | "
+            modes = {"text": [], "--as-is": ["--as-is"], "--json": ["--json"],
+                     "--chart": ["--chart", os.path.join(folder, "chart.svg")]}
+            ours = {mode: [] for mode in modes}
+            theirs = {mode: [] for mode in modes}
+            memory = {mode: [] for mode in modes}
+            # The modes take turns within each run, so that the text and
+            # --as-is runs that the evidence's cost compares are neighbours.
+            for _ in range(args.runs):
+                for mode, options in modes.items():
+                    seconds, mib = timed([args.forecast, "--backtest", *options, path])
+                    ours[mode].append(seconds)
+                    memory[mode].append(mib)
+                    theirs[mode].append(timed([bare, path, str(close), str(volume)])[0])
+            for mode in modes:
+                mine, base = statistics.median(ours[mode]), statistics.median(theirs[mode])
+                print(f"| {name} | {rows:,} | {mode} | {mine:.3f} s | {mine / rows * 1e9:.0f} | "
+                      f"{statistics.median(memory[mode]):.0f} MiB | {base:.3f} s | {base / rows * 1e9:.0f} | "
                       f"{mine / base:.2f} |")
-
+            cost = statistics.median(text / as_is - 1 for text, as_is in zip(ours["text"], ours["--as-is"]))
+            evidence.append(f"{name}: {cost:.1%}")
+        print()
+        print("The split evidence (text over --as-is, the median of the runs' ratios): " + "; ".join(evidence))
 
 if __name__ == "__main__":
     main()
