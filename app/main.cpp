@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QFile>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,10 +28,10 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(YOTSUBANE_APP_ID);
     InstallQtTranslations();
     Form1 window(QUrl(QStringLiteral(YOTSUBANE_SITE_URL)));
-    window.show();
     QStringList files;
     for (const std::string& file : PriceFileArguments(argc, argv)) files << QFile::decodeName(file.c_str());
-    if (!files.empty()) QTimer::singleShot(0, &window, [&window, files] { window.OpenPriceFiles(files); });
+    window.StartWith(files);
+    window.show();
     // A file still being read must not hold the program: it ends at once.
     std::_Exit(app.exec());
 }

@@ -24,6 +24,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -162,6 +163,9 @@ def main():
     build = arguments[0] if arguments else "build"
     if os.geteuid() == 0:
         os.environ["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    # A window program measured in place of the bench's (WINDOW=) remembers
+    # what it opened: here, not in the user's settings.
+    os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="yotsubane-startup-")
     if soak_seconds is not None:
         Site.page = ANIMATED_PAGE
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)

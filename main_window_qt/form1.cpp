@@ -1,5 +1,6 @@
 #include "main_window_qt/form1.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "main_window/forecast_click.h"
 #include "main_window/form1_design.h"
 #include "main_window/list_place.h"
+#include "main_window/remembered.h"
 #include "main_window/row_forecast.h"
 #include "main_window/stock_rows.h"
 #include "main_window_qt/browser_panel.h"
@@ -29,6 +31,7 @@
 #include "main_window_qt/entry_paste_limit.h"
 #include "main_window_qt/hand_cursor.h"
 #include "main_window_qt/link_label.h"
+#include "main_window_qt/remembered_settings.h"
 #include "main_window_qt/stock_list_window.h"
 #include "main_window_qt/title_bar.h"
 
@@ -272,6 +275,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == list_ && event->type() == QEvent::Hide) RememberListPlace();
     if (watched == yosoku && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -342,8 +346,47 @@ void Form1::WatchFilesOf(const std::vector<StockRow>& rows) {
     if (!files.isEmpty()) watcher_->addPaths(files);
 }
 
+namespace {
+
+ScreenBox FrameOf(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    return {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+}
+
+}  // namespace
+
+void Form1::StartWith(const QStringList& paths) {
+    if (const std::optional<ScreenBox> place = RememberedPlace(kMainPlaceName)) {
+        // The frame's size as it is now, at the place remembered.
+        const ScreenBox frame = FrameOf(this);
+        const ScreenBox moved{place->left, place->top, place->left + frame.width(), place->top + frame.height()};
+        if (const std::optional<ScreenBox> kept = KeptOnScreen(moved, WorkAreas(this))) move(kept->left, kept->top);
+    }
+    remembering_ = true;
+    const QStringList opened = paths.isEmpty() ? RememberedOpened() : paths;
+    if (opened.isEmpty()) return;
+    QTimer::singleShot(0, this, [this, opened, reopening = paths.isEmpty()] {
+        OpenPriceFiles(opened);
+        reopening_ = reopening;
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (remembering_) {
+        RememberPlace(kMainPlaceName, FrameOf(this));
+        if (list_ != nullptr && list_->isVisible()) RememberListPlace();
+    }
+    QWidget::closeEvent(event);
+}
+
+void Form1::RememberListPlace() {
+    if (remembering_ && list_ != nullptr) RememberPlace(kListPlaceName, FrameOf(list_));
+}
+
 void Form1::OpenPriceFiles(const QStringList& paths) {
     reading_again_ = false;
+    reopening_ = false;
+    if (remembering_) RememberOpened(paths);
     filled_from_.reset();
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
@@ -387,6 +430,8 @@ void Form1::TakeRows() {
     if (lone_rows_.size() > 1) return ShowList(std::move(lone_rows_), taken.files, true);
     if (list_follows_lone_file_) ShowList(lone_rows_, taken.files, true);
     if (lone_rows_.empty()) return;
+    // A remembered file since gone is said where the user will look, once.
+    if (lone_rows_.front().fault && reopening_) return ShowList(std::move(lone_rows_), taken.files, true);
     if (lone_rows_.front().fault) return ShowFault(*lone_rows_.front().fault);
     Choose(lone_rows_.front());
 }
@@ -396,6 +441,7 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
     if (list_ == nullptr) {
         list_ = new StockListWindow(this);
         connect(list_, &StockListWindow::chosen, this, &Form1::Choose);
+        list_->installEventFilter(this);
     }
     if (files == 0) list_->Clear();
     list_->AddRows(std::move(rows), files, done);
@@ -404,9 +450,12 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
         const QRect room = screen()->availableGeometry();
         const QRect main = frameGeometry();
         const int dpi = logicalDpiX();
-        const ScreenBox place = PlaceList({main.left(), main.top(), main.right() + 1, main.bottom() + 1},
-                                          {room.left(), room.top(), room.right() + 1, room.bottom() + 1},
-                                          WantedListSize(dpi), LeastListSize(dpi), 8);
+        const std::optional<ScreenBox> remembered = remembering_ ? RememberedPlace(kListPlaceName) : std::nullopt;
+        const std::optional<ScreenBox> kept = remembered ? KeptOnScreen(*remembered, WorkAreas(this)) : std::nullopt;
+        const ScreenBox place = kept ? *kept
+                                     : PlaceList({main.left(), main.top(), main.right() + 1, main.bottom() + 1},
+                                                 {room.left(), room.top(), room.right() + 1, room.bottom() + 1},
+                                                 WantedListSize(dpi), LeastListSize(dpi), 8);
         // The place is the frame's: the frame's own edges come off the size.
         list_->resize(place.width(), place.height());
         list_->move(place.left, place.top);

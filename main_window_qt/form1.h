@@ -47,6 +47,12 @@ public:
     // was. The program's arguments, files dropped on the window and Ctrl+O
     // come here.
     void OpenPriceFiles(const QStringList& paths);
+    // The program's start: the window goes where it last stood and opens
+    // `paths`, or with none what was last opened, where a file since gone
+    // is a row of the list that says so rather than a box. From here on
+    // what is opened and where the windows stand are remembered; a window
+    // made without it (a test's) remembers nothing.
+    void StartWith(const QStringList& paths);
     void OpenPriceFile(const QString& path) { OpenPriceFiles({path}); }
     // F5, and by itself within 2 s of a change to what was opened (a file
     // written, added to or removed from a folder): what was last opened,
@@ -58,6 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetUpFrame();
@@ -76,6 +83,7 @@ private:
     void ShowFault(const std::string& line);
     void TakeRows();
     void ShowList(std::vector<StockRow> rows, std::size_t files, bool done);
+    void RememberListPlace();
     void Choose(const StockRow& row);
     void RefillFrom(const std::vector<StockRow>& rows);
 
@@ -112,4 +120,6 @@ private:
     bool filling_ = false;  // the program, not the user, is writing the entries
     bool verdict_shown_ = false;  // a forecast's verdict, not the prompt
     bool verdict_stale_ = false;  // a box has changed since
+    bool remembering_ = false;  // StartWith was called
+    bool reopening_ = false;  // what is being read was remembered, not asked for
 };

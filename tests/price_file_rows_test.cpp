@@ -24,6 +24,7 @@
 #include "main_window/form1_design.h"
 #include "main_window/list_loading.h"
 #include "main_window/list_place.h"
+#include "main_window/remembered.h"
 #include "main_window/row_forecast.h"
 #include "main_window/stock_rows.h"
 #include "tests/temp_folder.h"
@@ -244,6 +245,34 @@ TEST(PlaceList, BesideOrUnderTheMainWindowCoveringNothing) {
         SCOPED_TRACE(name);
         const ScreenBox placed = PlaceList(main, work, wanted, least, 8);
         EXPECT_EQ(placed, place) << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom;
+    }
+}
+
+TEST(KeptOnScreen, ARememberedPlaceComesBackIntoView) {
+    const ScreenBox left_screen{0, 0, 1366, 728}, right_screen{1366, 0, 3286, 1040};
+    const ScreenBox both[] = {left_screen, right_screen};
+    const struct {
+        const char* name;
+        ScreenBox frame;
+        std::span<const ScreenBox> areas;
+        std::optional<ScreenBox> kept;
+    } cases[] = {
+        {"within the screen: where it was", {100, 100, 600, 400}, both, ScreenBox{100, 100, 600, 400}},
+        {"on the second screen", {2000, 500, 2600, 900}, both, ScreenBox{2000, 500, 2600, 900}},
+        {"mostly on the second: moved onto it", {1300, 100, 1900, 400}, both, ScreenBox{1366, 100, 1966, 400}},
+        {"off the bottom: moved up", {100, 600, 600, 900}, {both, 1}, ScreenBox{100, 428, 600, 728}},
+        {"the second screen gone: onto the first", {2000, 500, 2600, 900}, {both, 1}, ScreenBox{766, 328, 1366, 728}},
+        {"larger than the screen: cut to it", {-50, -50, 2000, 1000}, {both, 1}, left_screen},
+        {"above and left of every screen", {-900, -900, -500, -600}, both, ScreenBox{0, 0, 400, 300}},
+        {"no width", {100, 100, 100, 400}, both, std::nullopt},
+        {"upside down", {100, 400, 600, 100}, both, std::nullopt},
+        {"no screen", {100, 100, 600, 400}, {}, std::nullopt},
+    };
+    for (const auto& [name, frame, areas, kept] : cases) {
+        SCOPED_TRACE(name);
+        const std::optional<ScreenBox> got = KeptOnScreen(frame, areas);
+        ASSERT_EQ(got.has_value(), kept.has_value());
+        if (got) EXPECT_EQ(*got, *kept) << got->left << "," << got->top << "," << got->right << "," << got->bottom;
     }
 }
 

@@ -16,6 +16,7 @@ Run inside a private D-Bus session on an X display:
 usage: price_file_window_test.py YOTSUBANE YOTSUBANE_FORECAST MSFT_CSV"""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,6 +26,7 @@ import pyatspi
 from at_spi import application, nodes, press, text_of, wait_for
 
 window_program, forecast_program, msft = sys.argv[1:4]
+SETTINGS = tempfile.mkdtemp(prefix="yotsubane-window-test-")
 PROMPT = "終値と出来高を入力し、予測ボタンを押してください"
 BOXES = ["今日の終値", "今日の出来高", "昨日の終値", "昨日の出来高", "一昨日の終値", "一昨日の出来高"]
 
@@ -74,11 +76,14 @@ COLUMNS = ["コード", "銘柄名", "最新の日", "終値", "明日の予想"
 
 
 class Window:
-    def __init__(self, *paths):
+    def __init__(self, *paths, settings=None):
         # The panel asks for the publisher's page through a proxy that is a
-        # closed port here, so that nothing leaves this machine.
+        # closed port here, so that nothing leaves this machine. What the
+        # window remembers goes to `settings`, or to a folder of its own:
+        # never the user's, nor another test's.
+        settings = settings or tempfile.mkdtemp(prefix="settings-", dir=SETTINGS)
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb", LANG="ja_JP.UTF-8",
-                   QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=127.0.0.1:9")
+                   QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=127.0.0.1:9", XDG_CONFIG_HOME=settings)
         self.process = subprocess.Popen([window_program, *paths], env=env, stderr=subprocess.DEVNULL)
         self.app = wait_for("the window on the accessibility bus", lambda: application(self.process.pid))
 
@@ -261,14 +266,49 @@ def three_days(folder):
         window.close()
 
 
+def remembered(folder):
+    """After a restart the window was empty: started without arguments, it
+    opens what was last opened, and a remembered file since gone is a row of
+    the list that says so, not a box."""
+    settings = tempfile.mkdtemp(prefix="settings-", dir=SETTINGS)
+    path = os.path.join(folder, "覚えておく.csv")
+    closes = [10, 12, 11, 13, 12, 14]
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("日付,終値,出来高\n" + "".join(f"2024-01-{4 + day:02d},{close},{1000 + 10 * day}\n"
+                                              for day, close in enumerate(closes)))
+    days = [("14", "1050"), ("12", "1040"), ("13", "1030")]
+    window = Window(path, settings=settings)
+    try:
+        check_stock(window, path, days, "", report_lines(path))
+    finally:
+        window.close()
+    window = Window(settings=settings)
+    try:
+        check_stock(window, path, days, "", report_lines(path))
+    finally:
+        window.close()
+    os.remove(path)
+    window = Window(settings=settings)
+    try:
+        table = wait_for("the list", lambda: (lambda t: t if t and t.queryTable().nRows == 1 else None)(window.table()))
+        cells = table_cells(table)
+        assert cells[0][9] == "覚えておく.csv" and cells[0][4] == "読めないファイル", cells
+        assert window.dialog("株価ファイルを読めません") is None
+        assert all(text_of(box) == "" for box in window.boxes()), "the entries changed"
+    finally:
+        window.close()
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
+        remembered(folder)
         single_stock()
         market(folder)
         folder_of_files(folder)
         broken(folder)
         three_days(folder)
         fifo_never_freezes(folder)
+    shutil.rmtree(SETTINGS)
     print("price files: read into the window through AT-SPI")
 
 

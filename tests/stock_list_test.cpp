@@ -58,6 +58,7 @@ class StockListTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void theKeyboardGoesDownTheListAndTheTitleNamesTheStock();
@@ -67,6 +68,7 @@ private slots:
     void aNewOpeningReplacesTheList();
     void theRowsAreCopiedAndSavedAsTheCommandLineListsThem();
     void theListFollowsItsFolderAndTheBoxesTheirFile();
+    void eachWindowStandsWhereItWasLeftAndWhatWasOpenedOpensAgain();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -80,7 +82,15 @@ private:
     std::unique_ptr<LoopbackServer> server_;
     std::unique_ptr<Form1> window_;
     std::unique_ptr<QTemporaryDir> folder_;
+    QTemporaryDir settings_;
 };
+
+// What the window remembers goes to a folder of this test's, before any
+// settings are read: never the user's.
+void StockListTest::initTestCase() {
+    QVERIFY(settings_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings_.path()));
+}
 
 void StockListTest::init() {
     server_ = std::make_unique<LoopbackServer>();
@@ -353,6 +363,40 @@ void StockListTest::theListFollowsItsFolderAndTheBoxesTheirFile() {
     QVERIFY(QTest::qWaitFor([&] { return rows() == 4 && window_->findChild<QTableView*>("StockTable")->model()->index(0, 3).data().toString() == "58"; }, 3000));
     QTest::qWait(200);
     QCOMPARE(today->text(), "60");
+}
+
+// After a restart the window was empty and at the screen's corner: a start
+// without arguments opens the folder again, each window where it was left.
+void StockListTest::eachWindowStandsWhereItWasLeftAndWhatWasOpenedOpensAgain() {
+    const auto listed = [](Form1& window) {
+        return QTest::qWaitFor([&] {
+            auto* table = window.findChild<QTableView*>("StockTable");
+            return table != nullptr && table->model()->rowCount() == 4;
+        }, 10000);
+    };
+    const QPoint main_place(150, 120);
+    QRect list_frame;
+    {
+        Form1 first(server_->Root());
+        first.StartWith({folder_->path()});
+        first.show();
+        QVERIFY(listed(first));
+        first.move(main_place);
+        auto* list = first.findChild<QWidget*>("StockList");
+        list->setGeometry(20, 250, list->minimumWidth() + 20, 300);
+        list_frame = list->frameGeometry();
+        QVERIFY(first.close());
+    }
+    Form1 again(server_->Root());
+    again.StartWith({});
+    again.show();
+    QVERIFY(listed(again));
+    QCOMPARE(again.frameGeometry().topLeft(), main_place);
+    QCOMPARE(again.findChild<QWidget*>("StockList")->frameGeometry(), list_frame);
+    // Arguments open what they name, and are remembered in turn.
+    Form1 named(server_->Root());
+    named.StartWith({folder_->filePath("トヨタ（7203）.csv")});
+    QVERIFY(QTest::qWaitFor([&] { return named.findChild<QLineEdit*>("owarine(0)")->text() == "14"; }, 10000));
 }
 
 QTEST_MAIN(StockListTest)
