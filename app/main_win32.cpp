@@ -65,8 +65,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     // "Open with" and files dropped on the program's icon start it with the files.
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments != nullptr && count > 1) window.OpenPriceFiles({arguments + 1, arguments + count});
+    std::vector<std::wstring> files;
+    if (arguments != nullptr && count > 1) files.assign(arguments + 1, arguments + count);
     LocalFree(arguments);
+    window.StartWith(files);
     // A file still being read must not hold the program: it ends at once,
     // without waiting for the reading thread to be let go.
     const int status = RunMessageLoop(window);

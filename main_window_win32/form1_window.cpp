@@ -8,9 +8,11 @@
 #include <algorithm>
 
 #include "main_window/forecast_click.h"
+#include "main_window/remembered.h"
 #include "main_window/row_forecast.h"
 #include "main_window/stock_rows.h"
 #include "main_window_win32/accessible_name.h"
+#include "main_window_win32/remembered_registry.h"
 #include "main_window_win32/resource_ids.h"
 #include "wide_text/wide_text.h"
 
@@ -379,6 +381,10 @@ LRESULT Form1Window::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
         case WM_CLOSE:
+            if (remembering_) {
+                RememberPlace(kMainPlaceName, FrameOf(window_));
+                if (list_ && list_->Handle() != nullptr && IsWindowVisible(list_->Handle())) RememberListPlace();
+            }
             DestroyWindow(window_);
             return 0;
         case WM_DESTROY:
@@ -500,8 +506,40 @@ void Form1Window::ReadAgain() {
     OpenPriceFiles(again);
 }
 
+void Form1Window::StartWith(const std::vector<std::wstring>& paths) {
+    if (const std::optional<ScreenBox> place = RememberedPlace(kMainPlaceName)) {
+        // The frame's size as it is now, at the place remembered.
+        const ScreenBox frame = FrameOf(window_);
+        const ScreenBox moved{place->left, place->top, place->left + frame.width(), place->top + frame.height()};
+        if (const std::optional<ScreenBox> kept = KeptOnScreen(moved, WorkAreas(window_))) {
+            SetWindowPos(window_, nullptr, kept->left, kept->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    remembering_ = true;
+    const std::vector<std::wstring> opened = paths.empty() ? RememberedOpened() : paths;
+    if (opened.empty()) return;
+    OpenPriceFiles(opened);
+    reopening_ = paths.empty();
+}
+
+// The list, made the first time where the user last left it, if anywhere.
+void Form1Window::OpenList() {
+    if (!list_) {
+        list_ = std::make_unique<StockListWindow>([this](const StockRow& row) { Choose(row); });
+        list_->OnClosing([this] { RememberListPlace(); });
+    }
+    const std::optional<ScreenBox> remembered = remembering_ ? RememberedPlace(kListPlaceName) : std::nullopt;
+    list_->Open(window_, remembered ? KeptOnScreen(*remembered, WorkAreas(window_)) : std::nullopt);
+}
+
+void Form1Window::RememberListPlace() {
+    if (remembering_ && list_ && list_->Handle() != nullptr) RememberPlace(kListPlaceName, FrameOf(list_->Handle()));
+}
+
 void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
     opened_ = paths;
+    reopening_ = false;
+    if (remembering_) RememberOpened(paths);
     std::vector<std::string> files;
     for (const std::wstring& path : paths) files.push_back(Utf8(path));
     const DWORD attributes = paths.size() == 1 ? GetFileAttributesW(paths.front().c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -509,8 +547,7 @@ void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
     lone_rows_.clear();
     watch_.reset();
     if (!lone_file_) {
-        if (!list_) list_ = std::make_unique<StockListWindow>([this](const StockRow& row) { Choose(row); });
-        list_->Open(window_);
+        OpenList();
         // A list follows its files; a lone file in the boxes is the user's to open again.
         watch_ = std::make_unique<FolderWatch>(paths, window_, kFolderChanged);
     }
@@ -529,9 +566,9 @@ void Form1Window::TakeRows() {
     }
     for (StockRow& row : taken.rows) lone_rows_.push_back(std::move(row));
     if (!taken.done || lone_rows_.empty()) return;
-    if (lone_rows_.size() > 1) {
-        if (!list_) list_ = std::make_unique<StockListWindow>([this](const StockRow& row) { Choose(row); });
-        list_->Open(window_);
+    // A remembered file since gone is said where the user will look, once.
+    if (lone_rows_.size() > 1 || (lone_rows_.front().fault && reopening_)) {
+        OpenList();
         list_->AddRows(std::move(lone_rows_), taken.files, true);
         lone_rows_.clear();
         return;

@@ -55,6 +55,12 @@ public:
     // window stays as it was. The program's arguments, files dropped on the
     // window and Ctrl+O come here.
     void OpenPriceFiles(const std::vector<std::wstring>& paths);
+    // The program's start: the window goes where it last stood and opens
+    // `paths`, or with none what was last opened, where a file since gone
+    // is a row of the list that says so rather than a box. From here on
+    // what is opened and where the windows stand are remembered; a window
+    // made without it (a test's) remembers nothing.
+    void StartWith(const std::vector<std::wstring>& paths);
     void OpenPriceFile(const std::wstring& path) { OpenPriceFiles({path}); }
 
     // The list, once a loading has opened it.
@@ -87,6 +93,8 @@ private:
     void TakeRows();
     void Choose(const StockRow& row);
     void ShowFault(const std::string& line);
+    void OpenList();
+    void RememberListPlace();
 
     void Form1_Load();
     void yosoku_Click();
@@ -116,6 +124,8 @@ private:
     std::unique_ptr<StockListWindow> list_;
     std::wstring last_folder_;  // where Ctrl+O starts
     bool filling_ = false;  // the entries are being set from a file, not typed
+    bool remembering_ = false;  // StartWith was called
+    bool reopening_ = false;  // what is being read was remembered, not asked for
     bool verdict_shown_ = false;  // a forecast's verdict, not the prompt
     bool verdict_stale_ = false;  // an entry has changed since
 };

@@ -75,7 +75,7 @@ StockListWindow::~StockListWindow() {
     }
 }
 
-void StockListWindow::Create(HWND owner) {
+void StockListWindow::Create(HWND owner, const std::optional<ScreenBox>& remembered) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -95,9 +95,11 @@ void StockListWindow::Create(HWND owner) {
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    const ScreenBox place = PlaceList({beside.left, beside.top, beside.right, beside.bottom},
-                                      {work.left, work.top, work.right, work.bottom}, WantedListSize(static_cast<int>(dpi)),
-                                      LeastListSize(static_cast<int>(dpi)), px(8));
+    const ScreenBox place = remembered ? *remembered
+                                       : PlaceList({beside.left, beside.top, beside.right, beside.bottom},
+                                                   {work.left, work.top, work.right, work.bottom},
+                                                   WantedListSize(static_cast<int>(dpi)),
+                                                   LeastListSize(static_cast<int>(dpi)), px(8));
     window_ = CreateWindowExW(0, kClassName, Utf16(kListTitle).c_str(), WS_OVERLAPPEDWINDOW, place.left, place.top,
                               place.width(), place.height(), owner, nullptr, instance, this);
     NONCLIENTMETRICSW metrics{};
@@ -131,8 +133,8 @@ void StockListWindow::Create(HWND owner) {
     LayOut();
 }
 
-void StockListWindow::Open(HWND owner) {
-    if (window_ == nullptr) Create(owner);
+void StockListWindow::Open(HWND owner, const std::optional<ScreenBox>& place) {
+    if (window_ == nullptr) Create(owner, place);
     rows_.clear();
     shown_.clear();
     chosen_row_ = SIZE_MAX;
@@ -370,6 +372,7 @@ LRESULT StockListWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
         case WM_CLOSE:
+            if (closing_) closing_();
             ShowWindow(window_, SW_HIDE);
             return 0;
         case WM_NCDESTROY:

@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "main_window/list_place.h"
 #include "main_window/stock_rows.h"
 
 class StockListWindow {
@@ -23,8 +25,12 @@ public:
     StockListWindow(const StockListWindow&) = delete;
     StockListWindow& operator=(const StockListWindow&) = delete;
 
-    // Shows the list, empty, beside `owner`, and gives it the keyboard.
-    void Open(HWND owner);
+    // Shows the list, empty, beside `owner`, and gives it the keyboard. The
+    // first opening puts the window at `place` where one is given (where
+    // the user last left it), else beside `owner`, covering nothing of it.
+    void Open(HWND owner, const std::optional<ScreenBox>& place = std::nullopt);
+    // Told before the user's close hides the list.
+    void OnClosing(std::function<void()> closing) { closing_ = std::move(closing); }
     // Rows as they are read; `files` read so far, and whether that is all.
     void AddRows(std::vector<StockRow> rows, std::size_t files, bool done);
 
@@ -50,7 +56,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT OnNotify(const NMHDR& header, LPARAM lparam);
-    void Create(HWND owner);
+    void Create(HWND owner, const std::optional<ScreenBox>& place);
     void LayOut();
     void Choose(int item);
     void ShowStatus(std::size_t files, bool done);
@@ -62,6 +68,7 @@ private:
     void PlaceHeaderTips();
 
     std::function<void(const StockRow&)> chosen_;
+    std::function<void()> closing_;
     HWND window_ = nullptr;
     HWND list_ = nullptr;
     HWND status_ = nullptr;

@@ -272,7 +272,9 @@ TEST(KeptOnScreen, ARememberedPlaceComesBackIntoView) {
         SCOPED_TRACE(name);
         const std::optional<ScreenBox> got = KeptOnScreen(frame, areas);
         ASSERT_EQ(got.has_value(), kept.has_value());
-        if (got) EXPECT_EQ(*got, *kept) << got->left << "," << got->top << "," << got->right << "," << got->bottom;
+        if (got) {
+            EXPECT_EQ(*got, *kept) << got->left << "," << got->top << "," << got->right << "," << got->bottom;
+        }
     }
 }
 

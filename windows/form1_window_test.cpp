@@ -23,6 +23,7 @@
 #include <oleacc.h>
 
 #include "main_window/form1_design.h"
+#include "main_window/remembered.h"
 #include "main_window/stock_rows.h"
 #include "main_window_win32/browser_events.h"
 #include "main_window_win32/form1_window.h"
@@ -860,12 +861,19 @@ TEST(BrowserEvents, OpenOnlyWebAddressesTheUserClickedFor) {
 // The program itself, started as a user starts it: the built program, or the
 // one YOTSUBANE_PROGRAM names (as the installer's test and the screenshot
 // script do).
+// What the program remembered from one test (what it opened, where its
+// windows stood) is forgotten before the next: each starts as at first.
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRememberedKey);
+        Start(Arguments());
+    }
+
+    void Start(const std::wstring& arguments) {
         wchar_t named[MAX_PATH] = {};
         const bool is_named = GetEnvironmentVariableW(L"YOTSUBANE_PROGRAM", named, MAX_PATH) > 0;
-        std::wstring command = L"\"" + (is_named ? std::wstring(named) : Utf16(YOTSUBANE_PROGRAM)) + L"\"" + Arguments();
+        std::wstring command = L"\"" + (is_named ? std::wstring(named) : Utf16(YOTSUBANE_PROGRAM)) + L"\"" + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -885,6 +893,8 @@ protected:
         if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
         CloseHandle(process_.hProcess);
         CloseHandle(process_.hThread);
+        process_ = {};
+        window_ = nullptr;
     }
 
     // What follows the program's name on its command line.
@@ -902,6 +912,41 @@ protected:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
 };
+
+// After a restart the window was empty and at the screen's corner: a start
+// without arguments opens what was last opened, the window where it was
+// left, and a remembered file since gone is a row of the list, not a box.
+TEST_F(Program, AStartWithoutArgumentsOpensWhatWasOpenedWhereItWasLeft) {
+    const std::wstring file = SaveFile(L"株価 覚える.csv", kOneStock);
+    TearDown();
+    Start(L" \"" + file + L"\"");
+    const auto filled = [this] {
+        for (int i = 0; i < 100 && TextOf(Control("owarine(0)")).empty(); ++i) Sleep(100);
+        return TextOf(Control("owarine(0)"));
+    };
+    EXPECT_TRUE(filled() == L"119");
+    SetWindowPos(window_, nullptr, 137, 91, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    TearDown();
+    Start(L"");
+    EXPECT_TRUE(filled() == L"119");
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    EXPECT_EQ(frame.left, 137);
+    EXPECT_EQ(frame.top, 91);
+    TearDown();
+    ASSERT_TRUE(DeleteFileW(file.c_str()));
+    Start(L"");
+    HWND list_window = nullptr;
+    for (int i = 0; i < 100 && list_window == nullptr; ++i, Sleep(100)) {
+        list_window = FindWindowW(L"Yotsubane.StockList", nullptr);
+    }
+    ASSERT_NE(list_window, nullptr);
+    const HWND list = FindWindowExW(list_window, nullptr, WC_LISTVIEWW, nullptr);
+    for (int i = 0; i < 100 && ListView_GetItemCount(list) < 1; ++i) Sleep(100);
+    EXPECT_EQ(ListView_GetItemCount(list), 1);
+    EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);  // no message box
+    EXPECT_TRUE(TextOf(Control("owarine(0)")).empty());
+}
 
 // "Open with" and a file dropped on the program's icon start it with the file.
 class ProgramGivenAPriceFile : public Program {

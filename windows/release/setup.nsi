@@ -268,5 +268,7 @@ Section "Uninstall"
     DeleteRegKey /ifempty HKCU "${CLASSES}"
     DeleteRegKey /ifempty HKCU "${BROWSER_EMULATION_KEY}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ; What the window remembered: what was last opened, where its windows stood.
+    DeleteRegKey HKCU "Software\Yotsubane"
     DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SectionEnd

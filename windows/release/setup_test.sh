@@ -168,6 +168,12 @@ diff "$work/running.files" "$work/refused.files" >/dev/null && diff "$work/runni
 pkill -f "Programs/Yotsubane/ヨツバネ0_1.exe"
 wineserver -w
 
+# What the window remembers, as it writes it once the user has opened a file:
+# kept by a repair and an upgrade, removed by the uninstall.
+remembered='HKCU\Software\Yotsubane'
+wine reg add "$remembered" /v Opened /t REG_MULTI_SZ /d 'C:\株価\トヨタ.csv' /f >/dev/null
+wine reg add "$remembered" /v MainWindow /t REG_SZ /d '137,91,640,420' /f >/dev/null
+
 # --- the same version again: a repair ----------------------------------------
 wine "$setup" /S
 status=$?
@@ -192,6 +198,9 @@ wineserver -w
 ((status != 0)) || fail "the older setup installed over the newer one"
 grep -qxF '"DisplayVersion"="99.99.9999"' <<<"$(exported "$uninstall_key\\Yotsubane")" ||
     fail "the older setup changed the newer one's entry"
+
+grep -qxF '"MainWindow"="137,91,640,420"' <<<"$(exported "$remembered")" ||
+    fail "a repair or an upgrade lost what the window remembered"
 
 # --- the quiet uninstall ----------------------------------------------------
 run_registered QuietUninstallString
