@@ -909,6 +909,21 @@ protected:
         return nullptr;
     }
 
+    // The program's list window, once it shows; none after 10 s.
+    static HWND ListWindow() {
+        HWND list_window = nullptr;
+        for (int i = 0; i < 100 && list_window == nullptr; ++i, Sleep(100)) {
+            list_window = FindWindowW(L"Yotsubane.StockList", nullptr);
+        }
+        return list_window;
+    }
+    // Its rows, once there are `rows` or 10 s have gone.
+    static int RowsOf(HWND list_window, int rows) {
+        const HWND list = FindWindowExW(list_window, nullptr, WC_LISTVIEWW, nullptr);
+        for (int i = 0; i < 100 && ListView_GetItemCount(list) < rows; ++i) Sleep(100);
+        return ListView_GetItemCount(list);
+    }
+
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
 };
@@ -936,14 +951,9 @@ TEST_F(Program, AStartWithoutArgumentsOpensWhatWasOpenedWhereItWasLeft) {
     TearDown();
     ASSERT_TRUE(DeleteFileW(file.c_str()));
     Start(L"");
-    HWND list_window = nullptr;
-    for (int i = 0; i < 100 && list_window == nullptr; ++i, Sleep(100)) {
-        list_window = FindWindowW(L"Yotsubane.StockList", nullptr);
-    }
+    const HWND list_window = ListWindow();
     ASSERT_NE(list_window, nullptr);
-    const HWND list = FindWindowExW(list_window, nullptr, WC_LISTVIEWW, nullptr);
-    for (int i = 0; i < 100 && ListView_GetItemCount(list) < 1; ++i) Sleep(100);
-    EXPECT_EQ(ListView_GetItemCount(list), 1);
+    EXPECT_EQ(RowsOf(list_window, 1), 1);
     EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);  // no message box
     EXPECT_TRUE(TextOf(Control("owarine(0)")).empty());
 }
@@ -990,14 +1000,9 @@ protected:
 };
 
 TEST_F(ProgramGivenAFolder, ListsItsStocksBesideTheWindow) {
-    HWND list_window = nullptr;
-    for (int i = 0; i < 100 && list_window == nullptr; ++i, Sleep(100)) {
-        list_window = FindWindowW(L"Yotsubane.StockList", nullptr);
-    }
+    const HWND list_window = ListWindow();
     ASSERT_NE(list_window, nullptr);
-    const HWND list = FindWindowExW(list_window, nullptr, WC_LISTVIEWW, nullptr);
-    for (int i = 0; i < 100 && ListView_GetItemCount(list) < 4; ++i) Sleep(100);
-    EXPECT_EQ(ListView_GetItemCount(list), 4);
+    EXPECT_EQ(RowsOf(list_window, 4), 4);
     SetForegroundWindow(list_window);
     Sleep(1000);
     RECT area;
