@@ -237,3 +237,12 @@ std::optional<std::size_t> FindRow(std::span<const StockRow* const> rows, std::s
     }
     return std::nullopt;
 }
+
+StockOfRow StockOf(const StockRow& row) { return {row.stock.file, row.stock.code}; }
+
+const StockRow* RowOfStock(const std::vector<StockRow>& rows, const StockOfRow& stock) {
+    for (const StockRow& row : rows) {
+        if (!row.fault && row.stock.file == stock.file && row.stock.code == stock.code) return &row;
+    }
+    return nullptr;
+}

@@ -50,6 +50,18 @@ struct StockRow {
     std::optional<backtest::Chances> chances;
 };
 
+// The stock a row stands for, as the window remembers the one that filled
+// its boxes: when its file is read again, the boxes are filled again from
+// the same stock's row, unless the user has typed in them since.
+struct StockOfRow {
+    std::string file;
+    std::optional<std::string> code;
+};
+StockOfRow StockOf(const StockRow& row);
+// The row of `stock` among `rows` that has figures; none where it has gone
+// or its file can no longer be read (it may be half written).
+const StockRow* RowOfStock(const std::vector<StockRow>& rows, const StockOfRow& stock);
+
 // The stocks of the file at `path` (UTF-8), in the file's order; one fault
 // row when the file cannot be read. Three trading days are enough for a
 // row, though its record says it needs four. Never throws: where `stop` is

@@ -316,10 +316,10 @@ Form1::~Form1() = default;
 
 void Form1::ReadAgain() {
     if (opened_.isEmpty()) return;
-    const std::optional<FilledFrom> filled = filled_from_;
+    const std::optional<StockOfRow> filled = filled_from_;
+    again_asked_ = true;
     OpenPriceFiles(opened_);
     filled_from_ = filled;
-    reading_again_ = true;
 }
 
 // What was opened is watched: a folder's changes are its files added and
@@ -384,9 +384,9 @@ void Form1::RememberListPlace() {
 }
 
 void Form1::OpenPriceFiles(const QStringList& paths) {
-    reading_again_ = false;
+    reading_again_ = std::exchange(again_asked_, false);
     reopening_ = false;
-    if (remembering_) RememberOpened(paths);
+    if (remembering_ && !reading_again_) RememberOpened(paths);
     filled_from_.reset();
     std::vector<std::string> files;
     for (const QString& path : paths) files.push_back(QFile::encodeName(path).toStdString());
@@ -464,7 +464,8 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
         list_->resize(std::max(place.width() - frame.width(), 1), std::max(place.height() - frame.height(), 1));
     }
     // The keyboard goes to the list, where the user will choose.
-    if (files == 0) list_->activateWindow();
+    // Read again by itself, the list leaves the keyboard where the user is.
+    if (files == 0 && !reading_again_) list_->activateWindow();
 }
 
 void Form1::Choose(const StockRow& row) {
@@ -479,16 +480,14 @@ void Form1::Choose(const StockRow& row) {
     yosoku_Click();
     ShowVerdictTip(予想->toolTip() + "\n\n" + FromUtf8(forecast->record));
     setWindowTitle(FromUtf8(forecast->title));
-    filled_from_ = FilledFrom{row.stock.file, row.stock.code};
+    filled_from_ = StockOf(row);
 }
 
 // Read again, the stock the boxes were filled from fills them again, unless
 // the user has typed in them since.
 void Form1::RefillFrom(const std::vector<StockRow>& rows) {
     if (!filled_from_) return;
-    for (const StockRow& row : rows) {
-        if (!row.fault && row.stock.file == filled_from_->file && row.stock.code == filled_from_->code) return Choose(row);
-    }
+    if (const StockRow* row = RowOfStock(rows, *filled_from_)) Choose(*row);
 }
 
 void Form1::Form1_Load() {

@@ -103,13 +103,10 @@ private:
     std::unique_ptr<ListLoading> loading_;
     QStringList opened_;  // what ReadAgain reads
     bool reading_again_ = false;
+    bool again_asked_ = false;  // the next opening is ReadAgain's
     std::vector<StockRow> read_again_;  // the rows read again so far, to find the one the boxes hold
     // The row the boxes were filled from, while they hold what it gave.
-    struct FilledFrom {
-        std::string file;
-        std::optional<std::string> code;
-    };
-    std::optional<FilledFrom> filled_from_;
+    std::optional<StockOfRow> filled_from_;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer* changed_ = nullptr;  // a burst of changes, as an export writes a file, is read again once
     bool lone_file_ = false;  // the loading is of one file, which may go straight into the window

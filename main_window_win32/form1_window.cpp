@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "main_window/forecast_click.h"
 #include "main_window/remembered.h"
@@ -424,6 +425,7 @@ void Form1Window::yosoku_Click() {
 // An entry changed by the user: the entries are no longer the file's, and
 // the verdict is the old values'.
 void Form1Window::EntryChanged() {
+    filled_from_.reset();  // the user's own now: reading again leaves the boxes alone
     SetWindowTextW(window_, Utf16(form1::kCaption).c_str());
     if (!verdict_shown_ || verdict_stale_) return;
     verdict_stale_ = true;
@@ -503,7 +505,17 @@ void Form1Window::AskForPriceFile() {
 void Form1Window::ReadAgain() {
     if (opened_.empty()) return;
     const std::vector<std::wstring> again = opened_;
+    const std::optional<StockOfRow> filled = filled_from_;
+    again_asked_ = true;
     OpenPriceFiles(again);
+    filled_from_ = filled;
+}
+
+// Read again, the stock the boxes were filled from fills them again, unless
+// the user has typed in them since.
+void Form1Window::RefillFrom(const std::vector<StockRow>& rows) {
+    if (!filled_from_) return;
+    if (const StockRow* row = RowOfStock(rows, *filled_from_)) Choose(*row);
 }
 
 void Form1Window::StartWith(const std::vector<std::wstring>& paths) {
@@ -529,7 +541,7 @@ void Form1Window::OpenList() {
         list_->OnClosing([this] { RememberListPlace(); });
     }
     const std::optional<ScreenBox> remembered = remembering_ ? RememberedPlace(kListPlaceName) : std::nullopt;
-    list_->Open(window_, remembered ? KeptOnScreen(*remembered, WorkAreas(window_)) : std::nullopt);
+    list_->Open(window_, remembered ? KeptOnScreen(*remembered, WorkAreas(window_)) : std::nullopt, !reading_again_);
 }
 
 void Form1Window::RememberListPlace() {
@@ -538,8 +550,11 @@ void Form1Window::RememberListPlace() {
 
 void Form1Window::OpenPriceFiles(const std::vector<std::wstring>& paths) {
     opened_ = paths;
+    reading_again_ = std::exchange(again_asked_, false);
     reopening_ = false;
-    if (remembering_) RememberOpened(paths);
+    read_again_.clear();
+    filled_from_.reset();
+    if (remembering_ && !reading_again_) RememberOpened(paths);
     std::vector<std::string> files;
     for (const std::wstring& path : paths) files.push_back(Utf8(path));
     const DWORD attributes = paths.size() == 1 ? GetFileAttributesW(paths.front().c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -561,11 +576,18 @@ void Form1Window::TakeRows() {
     if (!loading_) return;
     ListLoading::Taken taken = loading_->Take();
     if (!lone_file_) {
+        if (reading_again_) {
+            for (const StockRow& row : taken.rows) read_again_.push_back(row);
+            if (taken.done) RefillFrom(std::exchange(read_again_, {}));
+        }
         if (list_) list_->AddRows(std::move(taken.rows), taken.files, taken.done);
         return;
     }
     for (StockRow& row : taken.rows) lone_rows_.push_back(std::move(row));
     if (!taken.done || lone_rows_.empty()) return;
+    // A lone file read again refills the boxes only where they are still
+    // its, and never says its fault in a box: it may be half written.
+    if (reading_again_ && lone_rows_.size() == 1) return RefillFrom(lone_rows_);
     // A remembered file since gone is said where the user will look, once.
     if (lone_rows_.size() > 1 || (lone_rows_.front().fault && reopening_)) {
         OpenList();
@@ -590,6 +612,7 @@ void Form1Window::Choose(const StockRow& row) {
     filling_ = false;
     SetVerdictTip(why_ + L"\n\n" + Utf16(forecast->record));
     SetWindowTextW(window_, Utf16(forecast->title).c_str());
+    filled_from_ = StockOf(row);
 }
 
 void Form1Window::Label3_Click() {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,7 @@ private:
     void Choose(const StockRow& row);
     void ShowFault(const std::string& line);
     void OpenList();
+    void RefillFrom(const std::vector<StockRow>& rows);
     void RememberListPlace();
 
     void Form1_Load();
@@ -125,6 +127,10 @@ private:
     std::wstring last_folder_;  // where Ctrl+O starts
     bool filling_ = false;  // the entries are being set from a file, not typed
     bool remembering_ = false;  // StartWith was called
+    bool again_asked_ = false;  // the next opening is ReadAgain's
+    bool reading_again_ = false;
+    std::vector<StockRow> read_again_;  // the rows read again so far, to find the one the boxes hold
+    std::optional<StockOfRow> filled_from_;  // the row the boxes were filled from, while they hold what it gave
     bool reopening_ = false;  // what is being read was remembered, not asked for
     bool verdict_shown_ = false;  // a forecast's verdict, not the prompt
     bool verdict_stale_ = false;  // an entry has changed since

@@ -133,13 +133,14 @@ void StockListWindow::Create(HWND owner, const std::optional<ScreenBox>& remembe
     LayOut();
 }
 
-void StockListWindow::Open(HWND owner, const std::optional<ScreenBox>& place) {
+void StockListWindow::Open(HWND owner, const std::optional<ScreenBox>& place, bool take_keyboard) {
     if (window_ == nullptr) Create(owner, place);
     rows_.clear();
     shown_.clear();
     chosen_row_ = SIZE_MAX;
     ListView_SetItemCountEx(list_, 0, 0);
     ShowStatus(0, false);
+    if (!take_keyboard && IsWindowVisible(window_)) return;
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
     SetFocus(list_);

@@ -28,7 +28,8 @@ public:
     // Shows the list, empty, beside `owner`, and gives it the keyboard. The
     // first opening puts the window at `place` where one is given (where
     // the user last left it), else beside `owner`, covering nothing of it.
-    void Open(HWND owner, const std::optional<ScreenBox>& place = std::nullopt);
+    // A list read again by itself keeps the keyboard where the user is.
+    void Open(HWND owner, const std::optional<ScreenBox>& place = std::nullopt, bool take_keyboard = true);
     // Told before the user's close hides the list.
     void OnClosing(std::function<void()> closing) { closing_ = std::move(closing); }
     // Rows as they are read; `files` read so far, and whether that is all.

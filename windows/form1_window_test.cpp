@@ -710,6 +710,31 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
                TextOf(status).find(L"読み込み中") == std::wstring::npos;
     });
     EXPECT_EQ(ListView_GetItemCount(window_->List()->List()), 5);
+    // The boxes filled from a row kept yesterday's figures after its file
+    // changed: they are filled again, until the user types in one.
+    const HWND shown = window_->List()->List();
+    for (int item = 0; item < ListView_GetItemCount(shown); ++item) {
+        if (ListRow(shown, item)[9] == L"ソニー（6758）.csv") {
+            ListView_SetItemState(shown, item, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        }
+    }
+    Press(shown, VK_RETURN);
+    const HWND today = Control("owarine(0)");
+    EXPECT_TRUE(TextOf(today) == L"53") << Utf8(TextOf(today));
+    save(L"ソニー（6758）.csv", "50 52 51 49 50 53 57");
+    PumpUntil([&] { return TextOf(today) == L"57"; });
+    EXPECT_TRUE(TextOf(today) == L"57") << Utf8(TextOf(today));
+    SetWindowTextW(today, L"60");
+    save(L"ソニー（6758）.csv", "50 52 51 49 50 53 57 58");
+    const auto sony_close = [&] {
+        for (int item = 0; item < ListView_GetItemCount(shown); ++item) {
+            if (ListRow(shown, item)[9] == L"ソニー（6758）.csv") return ListRow(shown, item)[3];
+        }
+        return std::wstring();
+    };
+    PumpUntil([&] { return sony_close() == L"58" && TextOf(status).find(L"読み込み中") == std::wstring::npos; });
+    EXPECT_TRUE(sony_close() == L"58") << Utf8(sony_close());
+    EXPECT_TRUE(TextOf(today) == L"60") << Utf8(TextOf(today));
 }
 
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
