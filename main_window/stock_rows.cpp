@@ -24,6 +24,13 @@ const std::string& Cell(const backtest::ListCells& cells, ListColumn column) {
     return cells[static_cast<std::size_t>(column)];
 }
 
+// The file's name whole: the views elide a long one in the middle, by the
+// room they have, and show the whole path in its tool tip.
+std::string FileCell(const std::string& path) {
+    const std::string_view name = FileNameOf(path);
+    return backtest::Shown(name, name.size());
+}
+
 StockRow FaultRow(const std::string& path, const std::optional<std::string>& code, std::size_t line,
                   const messages::Message& what) {
     StockRow row;
@@ -36,14 +43,14 @@ StockRow FaultRow(const std::string& path, const std::optional<std::string>& cod
     Cell(row.cells, ListColumn::kVerdict) = "読めないファイル";
     Cell(row.cells, ListColumn::kConclusion) =
         (line > 0 ? std::to_string(line) + ": " : std::string()) + messages::Say(messages::UserLanguage(), what);
-    Cell(row.cells, ListColumn::kFile) = backtest::Shown(FileNameOf(path));
+    Cell(row.cells, ListColumn::kFile) = FileCell(path);
     row.keys = backtest::FaultKeys();
     return row;
 }
 
 // A stock's cells and keys, as its chances stand.
 void Fill(StockRow& row) {
-    row.cells = backtest::ListCellsOf(row.stock, backtest::Shown(FileNameOf(row.stock.file)), row.chances);
+    row.cells = backtest::ListCellsOf(row.stock, FileCell(row.stock.file), row.chances);
     row.keys = backtest::ListKeysOf(row.stock, row.cells, row.chances);
 }
 

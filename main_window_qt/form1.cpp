@@ -398,7 +398,8 @@ void Form1::OpenPriceFiles(const QStringList& paths) {
     // yesterday's list once listed every code twice. A lone file with the
     // list in view goes into it too, so that the list never stays half read.
     const bool list_in_view = list_ != nullptr && list_->isVisible();
-    if (list_ != nullptr) list_->Clear();
+    const auto opening = reading_again_ ? StockListWindow::Opening::kAgain : StockListWindow::Opening::kNew;
+    if (list_ != nullptr) list_->Clear(opening);
     if (!lone_file_ || list_in_view) ShowList({}, 0, false);
     list_follows_lone_file_ = list_in_view;
     // The reading thread only posts a call here; the loading it belongs to
@@ -443,7 +444,7 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
         connect(list_, &StockListWindow::chosen, this, &Form1::Choose);
         list_->installEventFilter(this);
     }
-    if (files == 0) list_->Clear();
+    if (files == 0) list_->Clear(reading_again_ ? StockListWindow::Opening::kAgain : StockListWindow::Opening::kNew);
     list_->AddRows(std::move(rows), files, done);
     if (!list_->isVisible()) {
         // Beside or under the window, covering nothing of it, every column in view where there is room.

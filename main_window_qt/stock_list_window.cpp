@@ -236,6 +236,8 @@ StockListWindow::StockListWindow(QWidget* owner)
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    // A path too long for the room keeps its start and its file's name.
+    table_->setTextElideMode(Qt::ElideMiddle);
     // Widths from the first rows: measuring every row of a market took 100 ms.
     table_->horizontalHeader()->setResizeContentsPrecision(100);
     table_->horizontalHeader()->setSectionsClickable(true);
@@ -281,23 +283,43 @@ void StockListWindow::Drain() {
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
     model_->Add(std::move(slice));
     if (first && model_->rowCount() > 0) {
-        table_->resizeColumnsToContents();
-        // Never narrower than the column's least width, as in the Win32 list.
-        QHeaderView* header = table_->horizontalHeader();
-        for (int section = 0; section < header->count(); ++section) {
-            const int least = backtest::kListColumns[static_cast<std::size_t>(section)].least_width * logicalDpiX() / 96;
-            if (header->sectionSize(section) < least) header->resizeSection(section, least);
-        }
+        if (!fitted_) FitColumns();
         table_->setCurrentIndex(table_->model()->index(0, 0));
     }
     const bool all_read = done_ && pending_.empty();
+    if (all_read && fit_when_read_ && model_->rowCount() > 0) {
+        FitColumns();
+        fit_when_read_ = false;
+    }
     if (all_read) model_->Judge();
     status_->setText(FromUtf8(ListStatus(model_->rows(), files_, all_read)));
     draining_ = !pending_.empty();
     if (draining_) QTimer::singleShot(0, this, &StockListWindow::Drain);
 }
 
-void StockListWindow::Clear() {
+// ファイル, the one column whose text may be cut, is the last, which the
+// header stretches to the view's edge.
+static_assert(static_cast<std::size_t>(backtest::ListColumn::kFile) + 1 == backtest::kListColumnCount);
+
+void StockListWindow::FitColumns() {
+    // The first 100 rows in the files' order: the same files, the same widths.
+    table_->resizeColumnsToContents();
+    QHeaderView* header = table_->horizontalHeader();
+    const auto least = [this](int section) {
+        return backtest::kListColumns[static_cast<std::size_t>(section)].least_width * logicalDpiX() / 96;
+    };
+    int others = 0;
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->sectionSize(section) < least(section)) header->resizeSection(section, least(section));
+        if (section != header->count() - 1) others += header->sectionSize(section);
+    }
+    const int file = header->count() - 1;
+    header->resizeSection(file, std::max(least(file), table_->viewport()->width() - others));
+    fitted_ = true;
+}
+
+void StockListWindow::Clear(Opening opening) {
+    fit_when_read_ = opening == Opening::kNew;
     pending_.clear();
     model_->Clear();
     status_->clear();

@@ -25,7 +25,12 @@ public:
     // Rows as they are read, shown from the next turn of the event loop on;
     // `files` read so far, and whether that is all.
     void AddRows(std::vector<StockRow> rows, std::size_t files, bool done);
-    void Clear();
+    // Empty for an opening. The columns take their widths from the rows once
+    // a new opening is read whole, so that the same files give the same
+    // widths whatever order their rows came in; a reading again by itself
+    // keeps the widths the user sees.
+    enum class Opening { kNew, kAgain };
+    void Clear(Opening opening = Opening::kNew);
     std::size_t rowCount() const;
 
     // Ctrl+C: the selected rows to the clipboard, as --list prints them.
@@ -40,6 +45,10 @@ signals:
 private:
     void Choose(const QModelIndex& index);
     void Drain();
+    // Every column as wide as its contents, never under its least width;
+    // ファイル takes what is left of the view, its path elided in the middle
+    // where that is less than the path.
+    void FitColumns();
     void AskWhereToSave();
     // The rows in the order shown; the selected ones alone, or all.
     std::vector<const StockRow*> RowsShown(bool selected_only) const;
@@ -51,4 +60,6 @@ private:
     std::size_t files_ = 0;
     bool done_ = false;
     bool draining_ = false;
+    bool fitted_ = false;  // the columns have had widths from some rows
+    bool fit_when_read_ = true;
 };

@@ -541,7 +541,8 @@ void Form1Window::OpenList() {
         list_->OnClosing([this] { RememberListPlace(); });
     }
     const std::optional<ScreenBox> remembered = remembering_ ? RememberedPlace(kListPlaceName) : std::nullopt;
-    list_->Open(window_, remembered ? KeptOnScreen(*remembered, WorkAreas(window_)) : std::nullopt, !reading_again_);
+    list_->Open(window_, remembered ? KeptOnScreen(*remembered, WorkAreas(window_)) : std::nullopt,
+                reading_again_ ? StockListWindow::Opening::kAgain : StockListWindow::Opening::kNew);
 }
 
 void Form1Window::RememberListPlace() {

@@ -115,7 +115,7 @@ void StockListWindow::Create(HWND owner, const std::optional<ScreenBox>& remembe
                             nullptr);
     SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     SetWindowSubclass(list_, EnterChooses, 1, reinterpret_cast<DWORD_PTR>(this));
-    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     GiveAccessibleName(list_, Utf16(kListTitle));
     for (std::size_t column = 0; column < kListColumns.size(); ++column) {
         std::wstring name = Utf16(kListColumns[column].name);
@@ -133,14 +133,15 @@ void StockListWindow::Create(HWND owner, const std::optional<ScreenBox>& remembe
     LayOut();
 }
 
-void StockListWindow::Open(HWND owner, const std::optional<ScreenBox>& place, bool take_keyboard) {
+void StockListWindow::Open(HWND owner, const std::optional<ScreenBox>& place, Opening opening) {
+    fit_when_read_ = opening == Opening::kNew;
     if (window_ == nullptr) Create(owner, place);
     rows_.clear();
     shown_.clear();
     chosen_row_ = SIZE_MAX;
     ListView_SetItemCountEx(list_, 0, 0);
     ShowStatus(0, false);
-    if (!take_keyboard && IsWindowVisible(window_)) return;
+    if (opening == Opening::kAgain && IsWindowVisible(window_)) return;
     ShowWindow(window_, SW_SHOWNORMAL);
     SetForegroundWindow(window_);
     SetFocus(list_);
@@ -154,6 +155,10 @@ void StockListWindow::AddRows(std::vector<StockRow> rows, std::size_t files, boo
     }
     // Every stock judged together, once all are read: the 見立て settles.
     if (done) JudgeTogether(rows_);
+    if (done && fit_when_read_ && !rows_.empty()) {
+        FitColumns();
+        fit_when_read_ = false;
+    }
     if (sort_column_ >= 0) {
         const auto column = static_cast<ListColumn>(sort_column_);
         std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
@@ -383,6 +388,75 @@ LRESULT StockListWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(window_, message, wparam, lparam);
 }
 
+// ファイル, the one column whose text may be cut, is the last, which takes
+// what is left of the view.
+static_assert(static_cast<std::size_t>(ListColumn::kFile) + 1 == backtest::kListColumnCount);
+
+void StockListWindow::FitColumns() {
+    const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
+    const int padding = MulDiv(16, static_cast<int>(dpi), 96);
+    const int columns = static_cast<int>(kListColumns.size());
+    const int file = columns - 1;
+    int others = 0;
+    for (int column = 0; column < columns; ++column) {
+        int width = ListView_GetStringWidth(list_, Utf16(kListColumns[static_cast<std::size_t>(column)].name).c_str());
+        for (std::size_t item = 0; item < shown_.size() && item < 100; ++item) {
+            const std::string& cell = rows_[shown_[item]].cells[static_cast<std::size_t>(column)];
+            width = std::max(width, ListView_GetStringWidth(list_, Utf16(cell).c_str()));
+        }
+        width = std::max(width + padding, MulDiv(kListColumns[static_cast<std::size_t>(column)].least_width,
+                                                 static_cast<int>(dpi), 96));
+        if (column == file) {
+            RECT client;
+            GetClientRect(list_, &client);
+            const int room = client.right - others - GetSystemMetricsForDpi(SM_CXVSCROLL, dpi);
+            width = std::max(MulDiv(kListColumns[static_cast<std::size_t>(file)].least_width, static_cast<int>(dpi), 96),
+                             std::min(width, room));
+        }
+        ListView_SetColumnWidth(list_, column, width);
+        if (column != file) others += width;
+    }
+    PlaceHeaderTips();
+}
+
+std::wstring StockListWindow::FittedInTheMiddle(const std::wstring& text, int width) const {
+    const HDC dc = GetDC(list_);
+    const HGDIOBJ was = SelectObject(dc, font_);
+    const auto wide = [dc](const std::wstring& shown) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, shown.data(), static_cast<int>(shown.size()), &size);
+        return size.cx;
+    };
+    std::wstring fitted = text;
+    if (wide(text) > width) {
+        // Whole characters only: a surrogate pair is never split.
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < text.size(); at += IS_HIGH_SURROGATE(text[at]) && at + 1 < text.size() ? 2 : 1) {
+            starts.push_back(at);
+        }
+        starts.push_back(text.size());
+        const std::size_t characters = starts.size() - 1;
+        // The most characters kept, the head taking the odd one: the start
+        // and the end of a name say what it is.
+        std::size_t low = 0, high = characters;
+        while (low < high) {
+            const std::size_t kept = (low + high + 1) / 2;
+            const std::size_t head = (kept + 1) / 2, tail = kept / 2;
+            const std::wstring shown = text.substr(0, starts[head]) + L"\u2026" + text.substr(starts[characters - tail]);
+            if (wide(shown) <= width) {
+                low = kept;
+            } else {
+                high = kept - 1;
+            }
+        }
+        const std::size_t head = (low + 1) / 2, tail = low / 2;
+        fitted = text.substr(0, starts[head]) + L"\u2026" + text.substr(starts[characters - tail]);
+    }
+    SelectObject(dc, was);
+    ReleaseDC(list_, dc);
+    return fitted;
+}
+
 LRESULT StockListWindow::OnNotify(const NMHDR& header, LPARAM lparam) {
     if (list_ != nullptr && header.hwndFrom == ListView_GetHeader(list_)) {
         if (header.code == HDN_ENDTRACKW || header.code == HDN_ITEMCHANGEDW) PlaceHeaderTips();
@@ -397,7 +471,24 @@ LRESULT StockListWindow::OnNotify(const NMHDR& header, LPARAM lparam) {
             }
             const StockRow& row = rows_[shown_[static_cast<std::size_t>(item.iItem)]];
             cell_ = Utf16(row.cells[static_cast<std::size_t>(item.iSubItem)]);
+            if (item.iSubItem == static_cast<int>(ListColumn::kFile)) {
+                // The list view would cut the end, the name's extension and
+                // its last words; the middle goes instead.
+                const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
+                cell_ = FittedInTheMiddle(cell_, ListView_GetColumnWidth(list_, item.iSubItem) - MulDiv(12, static_cast<int>(dpi), 96));
+            }
             item.pszText = cell_.data();
+            return 0;
+        }
+        case LVN_GETINFOTIPW: {
+            // The whole path, and a fault's reason, over the row.
+            auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(lparam);
+            if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= shown_.size() || tip.cchTextMax <= 0) return 0;
+            const StockRow& row = rows_[shown_[static_cast<std::size_t>(tip.iItem)]];
+            const std::wstring text = Utf16(row.stock.file + (row.fault ? "\n" + *row.fault : std::string()));
+            const std::size_t room = static_cast<std::size_t>(tip.cchTextMax) - 1;
+            text.copy(tip.pszText, room);
+            tip.pszText[std::min(text.size(), room)] = L'\0';
             return 0;
         }
         case LVN_ODFINDITEMW: {

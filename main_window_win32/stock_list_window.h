@@ -28,8 +28,11 @@ public:
     // Shows the list, empty, beside `owner`, and gives it the keyboard. The
     // first opening puts the window at `place` where one is given (where
     // the user last left it), else beside `owner`, covering nothing of it.
-    // A list read again by itself keeps the keyboard where the user is.
-    void Open(HWND owner, const std::optional<ScreenBox>& place = std::nullopt, bool take_keyboard = true);
+    // The columns take their widths from the rows once a new opening is
+    // read whole, so that the same files give the same widths; a list read
+    // again by itself keeps its widths, and the keyboard where the user is.
+    enum class Opening { kNew, kAgain };
+    void Open(HWND owner, const std::optional<ScreenBox>& place = std::nullopt, Opening opening = Opening::kNew);
     // Told before the user's close hides the list.
     void OnClosing(std::function<void()> closing) { closing_ = std::move(closing); }
     // Rows as they are read; `files` read so far, and whether that is all.
@@ -66,6 +69,11 @@ private:
     // The rows in the order shown; the selected ones alone, or all.
     std::vector<const StockRow*> RowsShown(bool selected_only) const;
     void AddHeaderTips(HINSTANCE instance);
+    // Every column as wide as its contents (the first 100 rows shown) and
+    // its header, never under its least width; ファイル takes what is left.
+    void FitColumns();
+    // A cell's text cut in the middle to `width` pixels where it is wider.
+    std::wstring FittedInTheMiddle(const std::wstring& text, int width) const;
     void PlaceHeaderTips();
 
     std::function<void(const StockRow&)> chosen_;
@@ -83,4 +91,5 @@ private:
     bool descending_ = false;
     std::size_t chosen_row_ = SIZE_MAX;
     std::wstring cell_;  // the text the list view asked for last, which it reads after the call
+    bool fit_when_read_ = true;
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ private slots:
     void theRowsAreCopiedAndSavedAsTheCommandLineListsThem();
     void theListFollowsItsFolderAndTheBoxesTheirFile();
     void eachWindowStandsWhereItWasLeftAndWhatWasOpenedOpensAgain();
+    void everyFigureIsWholeAndALongPathElidedInTheMiddle();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -397,6 +399,51 @@ void StockListTest::eachWindowStandsWhereItWasLeftAndWhatWasOpenedOpensAgain() {
     Form1 named(server_->Root());
     named.StartWith({folder_->filePath("トヨタ（7203）.csv")});
     QVERIFY(QTest::qWaitFor([&] { return named.findChild<QLineEdit*>("owarine(0)")->text() == "14"; }, 10000));
+}
+
+// At its opening size the list cut 見立て and hid ファイル, and its widths
+// changed from one opening to the next: every column but ファイル is as wide
+// as its contents, ファイル takes the rest (a long path elided in the middle,
+// whole in its tool tip), nothing needs the scroll bar, and the same folder
+// opens with the same widths.
+void StockListTest::everyFigureIsWholeAndALongPathElidedInTheMiddle() {
+    // A broker's long export name; the title line names the stock.
+    const QString long_name = "ダウンロード" + QString(40, QChar(0x682A)) + "日足.csv";
+    Write(long_name, "\"7201 日産\"\n" + Export({10, 12, 11, 13, 12, 14}));
+    QTableView* table = OpenFolderReadWhole(5);
+    QVERIFY(table != nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    const int file = header->count() - 1;
+    // Through the view's public face: QTableView hides it.
+    const auto content_width = [table](int section) {
+        return static_cast<QAbstractItemView*>(table)->sizeHintForColumn(section);
+    };
+    const auto widths = [&] {
+        QList<int> sizes;
+        for (int section = 0; section < header->count(); ++section) sizes << header->sectionSize(section);
+        return sizes;
+    };
+    int others = 0;
+    for (int section = 0; section < file; ++section) {
+        QVERIFY2(header->sectionSize(section) >= content_width(section), qPrintable(QString::number(section)));
+        others += header->sectionSize(section);
+    }
+    // Room for every column, ファイル more than its least width, but not the long path.
+    QWidget* list = table->window();
+    const int room = backtest::kListColumns.back().least_width + 100;
+    list->resize(list->width() - table->viewport()->width() + others + room, list->height());
+    QTest::qWait(50);
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
+    QVERIFY(content_width(file) > header->sectionSize(file));  // the path is longer than its room
+    int row = 0;
+    while (row < table->model()->rowCount() && Cell(table, row, file) != long_name) ++row;
+    QVERIFY(row < table->model()->rowCount());
+    QCOMPARE(Cell(table, row, 1), "日産");
+    QCOMPARE(table->model()->index(row, file).data(Qt::ToolTipRole).toString(), folder_->filePath(long_name));
+    const QList<int> first = widths();
+    QVERIFY(OpenFolderReadWhole(5) != nullptr);
+    QCOMPARE(widths(), first);
 }
 
 QTEST_MAIN(StockListTest)

@@ -737,6 +737,59 @@ TEST_F(Form1WindowTest, ADroppedFolderListsEveryStockAndSortsByAHeader) {
     EXPECT_TRUE(TextOf(today) == L"60") << Utf8(TextOf(today));
 }
 
+// At its opening size the list cut 見立て and hid ファイル, and its widths
+// changed from one opening to the next: every column is as wide as its
+// contents, ファイル takes the rest, a long name cut in the middle (its
+// start and its end kept) with the whole path in the row's tip, and the same
+// folder opens with the same widths.
+TEST_F(Form1WindowTest, EveryFigureIsWholeAndALongFileNameCutInTheMiddle) {
+    const std::wstring folder = TempFolder() + L"株価 長い名前";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::string days = "日付,終値,出来高\n2024-01-04,10,1000\n2024-01-05,12,1000\n2024-01-09,11,1000\n"
+                             "2024-01-10,13,1000\n2024-01-11,12,1000\n";
+    const std::wstring long_name = L"ダウンロード" + std::wstring(40, L'株') + L"日足.csv";
+    SaveFile(L"株価 長い名前\\" + long_name, "\"7201 日産\"\n" + days);
+    SaveFile(L"株価 長い名前\\トヨタ（7203）.csv", days);
+    const auto open = [&] {
+        DropFiles(window_->Handle(), {folder});
+        PumpUntil([&] { return window_->List() && ListView_GetItemCount(window_->List()->List()) == 2; });
+        const HWND status = FindWindowExW(window_->List()->Handle(), nullptr, L"STATIC", nullptr);
+        PumpUntil([&] { return TextOf(status).find(L"読み込み中") == std::wstring::npos; });
+    };
+    open();
+    const HWND list = window_->List()->List();
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    const int file = static_cast<int>(backtest::kListColumns.size()) - 1;
+    const auto widths = [&] {
+        std::vector<int> sizes;
+        for (int column = 0; column <= file; ++column) sizes.push_back(ListView_GetColumnWidth(list, column));
+        return sizes;
+    };
+    for (int item = 0; item < 2; ++item) {
+        const std::vector<std::wstring> cells = ListRow(list, item);
+        for (int column = 0; column < file; ++column) {
+            EXPECT_GE(ListView_GetColumnWidth(list, column), ListView_GetStringWidth(list, cells[static_cast<std::size_t>(column)].c_str()))
+                << column << " " << Utf8(cells[static_cast<std::size_t>(column)]);
+        }
+    }
+    const int nissan = Utf8(ListRow(list, 0)[0]) == "7201" ? 0 : 1;
+    const std::wstring shown = ListRow(list, nissan)[static_cast<std::size_t>(file)];
+    EXPECT_TRUE(shown.size() < long_name.size() && shown.starts_with(L"ダウンロード株") && shown.ends_with(L"株日足.csv") &&
+                shown.find(L'\u2026') != std::wstring::npos)
+        << Utf8(shown);
+    wchar_t text[1024] = {};
+    NMLVGETINFOTIPW tip{};
+    tip.hdr = {list, 100, static_cast<UINT>(LVN_GETINFOTIPW)};
+    tip.pszText = text;
+    tip.cchTextMax = 1024;
+    tip.iItem = nissan;
+    SendMessageW(window_->List()->Handle(), WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&tip));
+    EXPECT_TRUE(std::wstring(text) == folder + L"\\" + long_name) << Utf8(text);
+    const std::vector<int> first = widths();
+    open();
+    EXPECT_EQ(widths(), first);
+}
+
 TEST_F(Form1WindowTest, LinkHasTheHandCursorAndItsToolTip) {
     const HWND link = Control("Label3");
     SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
