@@ -235,7 +235,13 @@ StockListWindow::StockListWindow(QWidget* owner)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setTabKeyNavigation(false);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // ファイル fills the view's width, as the window and the other columns
+    // leave it room (FitFileColumn); a header's own stretch would not
+    // shrink it below its contents.
+    table_->viewport()->installEventFilter(this);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != static_cast<int>(ListColumn::kFile)) FitFileColumn();
+    });
     // A path too long for the room keeps its start and its file's name.
     table_->setTextElideMode(Qt::ElideMiddle);
     // Widths from the first rows: measuring every row of a market took 100 ms.
@@ -297,8 +303,8 @@ void StockListWindow::Drain() {
     if (draining_) QTimer::singleShot(0, this, &StockListWindow::Drain);
 }
 
-// ファイル, the one column whose text may be cut, is the last, which the
-// header stretches to the view's edge.
+// ファイル, the one column whose text may be cut, is the last, which fills
+// the view to its edge.
 static_assert(static_cast<std::size_t>(backtest::ListColumn::kFile) + 1 == backtest::kListColumnCount);
 
 void StockListWindow::FitColumns() {
@@ -308,14 +314,25 @@ void StockListWindow::FitColumns() {
     const auto least = [this](int section) {
         return backtest::kListColumns[static_cast<std::size_t>(section)].least_width * logicalDpiX() / 96;
     };
-    int others = 0;
     for (int section = 0; section < header->count(); ++section) {
         if (header->sectionSize(section) < least(section)) header->resizeSection(section, least(section));
-        if (section != header->count() - 1) others += header->sectionSize(section);
     }
-    const int file = header->count() - 1;
-    header->resizeSection(file, std::max(least(file), table_->viewport()->width() - others));
+    FitFileColumn();
     fitted_ = true;
+}
+
+void StockListWindow::FitFileColumn() {
+    QHeaderView* header = table_->horizontalHeader();
+    const int file = header->count() - 1;
+    int others = 0;
+    for (int section = 0; section < file; ++section) others += header->sectionSize(section);
+    const int least = backtest::kListColumns[static_cast<std::size_t>(file)].least_width * logicalDpiX() / 96;
+    header->resizeSection(file, std::max(least, table_->viewport()->width() - others));
+}
+
+bool StockListWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) FitFileColumn();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StockListWindow::Clear(Opening opening) {

@@ -42,6 +42,9 @@ public:
 signals:
     void chosen(const StockRow& row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Choose(const QModelIndex& index);
     void Drain();
@@ -49,6 +52,8 @@ private:
     // ファイル takes what is left of the view, its path elided in the middle
     // where that is less than the path.
     void FitColumns();
+    // ファイル as wide as what the other columns leave of the view.
+    void FitFileColumn();
     void AskWhereToSave();
     // The rows in the order shown; the selected ones alone, or all.
     std::vector<const StockRow*> RowsShown(bool selected_only) const;

@@ -7,15 +7,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolTip>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
@@ -96,12 +99,25 @@ int main(int argc, char* argv[]) {
         }
         app.quit();
     };
+    // The list as wide as its columns and their contents, as on a screen
+    // with room for them: the virtual screen here is 800 pixels wide.
+    const auto widen_list = [&] {
+        auto* table = window.findChild<QTableView*>("StockTable");
+        if (table == nullptr) return save();
+        QHeaderView* header = table->horizontalHeader();
+        const int file = header->count() - 1;
+        const int columns = header->length() - header->sectionSize(file) +
+                            std::max(header->sectionSize(file), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(file));
+        QWidget* list = table->window();
+        list->resize(list->width() - table->viewport()->width() + columns, 220);
+        QTimer::singleShot(300, &window, save);
+    };
     // Served means about to be shown; give the page a moment to paint.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         if (server.Requests("/koukoku.html") == 0) return;
         poll.stop();
-        QTimer::singleShot(1500, &window, save);
+        QTimer::singleShot(1500, &window, argc == 4 ? std::function<void()>(widen_list) : std::function<void()>(save));
     });
     poll.start(100);
     QTimer::singleShot(30000, &app, [&] { app.exit(1); });
