@@ -161,14 +161,19 @@ Straight StraightReading(const std::vector<std::string>& names, const std::vecto
         }
         for (backtest::Stock& stock : stocks) {
             straight.failed = straight.failed || stock.fault != nullptr;
-            if (!stock.fault) straight.reports.push_back({.file = names[i], .code = stock.code, .report = stock.report, .name = stock.name});
+            if (!stock.fault) {
+                straight.reports.push_back({.file = names[i], .code = stock.code, .report = stock.report,
+                                            .name = stock.name, .titled = stock.titled});
+            }
         }
     }
     if (!joined) return straight;
     for (backtest::JoinedStocks::Joined& stock : joining.Finish()) {
         straight.failed = straight.failed || stock.fault.has_value();
-        if (!stock.fault) straight.reports.push_back(
-                {.file = stock.file, .code = stock.stock.code, .report = stock.stock.report, .name = stock.stock.name});
+        if (!stock.fault) {
+            straight.reports.push_back({.file = stock.file, .code = stock.stock.code, .report = stock.stock.report,
+                                        .name = stock.stock.name, .titled = stock.stock.titled});
+        }
     }
     return straight;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Seeds for command_fuzz that reach the reader's bounds: a line over 1 MiB,
 a header after 100 lines, files of many 64 KiB chunks, Shift_JIS and UTF-16,
-and a market joined by code across files. Each begins with the byte that
+files newest first, a stock named by its title line, and a market joined by
+code across files. Each begins with the byte that
 chooses the options (command_fuzz.cpp's ChoiceOf).
 
 usage: command_seeds.py FOLDER"""
@@ -41,6 +42,14 @@ seeds = {
     "market": choice(json=True, chart=True, twice=True, files=3) + BREAK.join(
         b"Date,Code,Close,Volume\n" + b"".join(rows(3, code, first=day * 3) for code in (1301, 7203))
         for day in range(3)),
+    # Newest first: read again from the file's end, as the memory reading
+    # forwards must agree with; with a footer, and a market of two codes.
+    "newest_first": choice(files=2) + b"Date,Close,Volume\n" + b"".join(reversed(rows(40).splitlines(True)))
+    + "※ 注記\n".encode() + BREAK + b"Date,Code,Close,Volume\n"
+    + b"".join(reversed((rows(20, 1301) + rows(20, 7203)).splitlines(True))),
+    # A stock named by its title line: its lone report is bare, as the
+    # reading from memory must say too.
+    "titled": choice() + "\"7203 トヨタ\"\n".encode() + b"Date,Close,Volume\n" + rows(6),
     # An option made of the file's first line.
     "option": choice(option=True, files=2) + b"json\n" + rows(5) + BREAK + b"Date,Close,Volume\n" + rows(5),
 }

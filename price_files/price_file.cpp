@@ -124,7 +124,11 @@ void NameByTitle(std::vector<Stock>& stocks, std::string_view title) {
 
 struct PriceFileReader::State {
     explicit State(Reading reading)
-        : keep(reading.keep), fewest_days(reading.fewest_days), splits(reading.splits) {
+        : keep(reading.keep),
+          fewest_days(reading.fewest_days),
+          splits(reading.splits),
+          backwards_allowed(reading.backwards_allowed),
+          backwards(reading.backwards) {
         if (reading.text == Text::kShiftJis) {
             decoding = Decoding::kShiftJis;
             shift_jis.emplace();
@@ -147,6 +151,9 @@ struct PriceFileReader::State {
     std::size_t fewest_days = 4;
     Splits splits = Splits::kTaken;
     std::optional<Reading> again;  // how the file must be read anew
+    bool backwards_allowed = false;
+    bool backwards = false;
+    bool row_seen = false;  // reading backwards: the footer, if any, is behind
 
     // The record being gathered: a quoted field may hold line breaks, so a
     // record can span lines, and chunks. Where the scan of its quotes is:
@@ -183,6 +190,7 @@ struct PriceFileReader::State {
         // With an adjusted close and days kept, each day's adjusted ÷ raw
         // close, NaN where its row had none, for the gaps to be filled.
         std::vector<AdjustedFactor> factors;
+        std::size_t first_line = 0;  // where the stock's first row is, which orders the stocks
     };
     std::vector<StockSoFar> stocks;
     std::unordered_map<std::string, std::size_t, CodeHash, std::equal_to<>> stock_of_code;
@@ -201,10 +209,16 @@ struct PriceFileReader::State {
     std::size_t StockOf(std::string_view code);
     void AddDay(std::size_t stock, const TradingDay& day, double factor);
     Stock Finish(StockSoFar& stock);
-    Reading AsShiftJis() const { return {Text::kShiftJis, keep, fewest_days, splits}; }
-    Reading KeepingDays() const {
-        return {decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis, Keep::kDays, fewest_days,
-                splits};
+    Text TextSoFar() const { return decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis; }
+    Reading AsShiftJis() const {
+        return {Text::kShiftJis, keep, fewest_days, splits, backwards_allowed, backwards, header_line};
+    }
+    Reading KeepingDays() const { return {TextSoFar(), Keep::kDays, fewest_days, splits}; }
+    Reading Backwards() const { return {TextSoFar(), keep, fewest_days, splits, true, true, header_line}; }
+    // A stock whose rows go back in time, in a file read forwards that can
+    // be read from its end.
+    bool MayReadBackwards(int date, int counted_to) const {
+        return backwards_allowed && !backwards && !utf16 && date < counted_to;
     }
     std::optional<std::string_view> Decoded(std::string_view record, bool ascii);
     void Row(std::string_view text);
@@ -286,6 +300,10 @@ bool PriceFileReader::State::FeedText(std::string_view bytes) {
 
 PriceFileReader::Reading PriceFileReader::ReadAgainAs() const { return state_->again.value_or(Reading{}); }
 
+void PriceFileReader::NextLineIs(std::size_t line) { state_->line = state_->record_line = line; }
+
+void PriceFileReader::ReadForwards() { state_->again = state_->KeepingDays(); }
+
 std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     State& s = *state_;
     if (s.byte_order == State::ByteOrder::kUnknown && !s.FeedText(s.start)) return std::nullopt;
@@ -296,6 +314,11 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
     }
     if (s.again) return std::nullopt;
     if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}, nullptr, {}});
+    // Read backwards, the stocks in the order their first rows stand.
+    if (s.backwards) {
+        std::stable_sort(s.stocks.begin(), s.stocks.end(),
+                         [](const State::StockSoFar& a, const State::StockSoFar& b) { return a.first_line < b.first_line; });
+    }
     std::vector<Stock> stocks;
     stocks.reserve(s.stocks.size());
     for (State::StockSoFar& stock : s.stocks) stocks.push_back(s.Finish(stock));
@@ -382,6 +405,12 @@ void PriceFileReader::State::Record(std::string_view record, bool unclosed_quote
         // A quote left open to the end took the lines after it: no footer.
         if (unclosed_quote && footer && !footer_before) throw UnclosedQuote(quote_line);
     } catch (const PriceFileError&) {
+        // Read backwards, a fault is named as the file read forwards names
+        // it: the first in the file, which may be further up.
+        if (backwards) {
+            again = KeepingDays();
+            return;
+        }
         if (unclosed_quote) throw UnclosedQuote(quote_line);
         throw;
     }
@@ -428,12 +457,19 @@ void PriceFileReader::State::Row(std::string_view text) {
     const std::span<const std::string_view> fields = splitter.Split(text, columns->separator, most);
     const bool note = IsNote(text);
     if (note || fields.size() <= needed) {
+        // Backwards, the footer comes first; such a line above a row is a
+        // fault, which the file read forwards names.
+        if (backwards) {
+            if (row_seen) again = KeepingDays();
+            return;
+        }
         if (!footer) {
             footer = note ? NoteBeforeRows(record_line) : TooFewFields(record_line, fields.size());
         }
         return;
     }
     if (footer) throw *footer;
+    row_seen = true;
     if (columns->date == kNoColumn) {
         if (!ReadDate(fields[0])) {
             throw NoDateColumn(header_line);
@@ -467,9 +503,14 @@ void PriceFileReader::State::Row(std::string_view text) {
     }
     const std::string_view code = columns->code == kNoColumn ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
     const std::size_t stock = StockOf(code);
-    if (columns->name != kNoColumn && stocks[stock].name.empty() && static_cast<std::size_t>(columns->name) < fields.size()) {
-        stocks[stock].name = WithoutBlanks(fields[static_cast<std::size_t>(columns->name)]);
+    if (columns->name != kNoColumn && static_cast<std::size_t>(columns->name) < fields.size()) {
+        // The first name in the file: backwards, the last one met.
+        const std::string_view name = WithoutBlanks(fields[static_cast<std::size_t>(columns->name)]);
+        if (backwards ? !name.empty() && name != stocks[stock].name : stocks[stock].name.empty()) {
+            stocks[stock].name = name;
+        }
     }
+    if (backwards) stocks[stock].first_line = record_line;
     AddDay(stock, {close_value, volume_value, *date, static_cast<std::uint32_t>(record_line)}, factor);
 }
 
@@ -527,6 +568,8 @@ void PriceFileReader::State::AddDay(std::size_t stock, const TradingDay& day, do
     Backtest& backtest = *counted;
     if (backtest.days() == 0 || day.date > backtest.last_date()) {
         backtest.Add(day);
+    } else if (MayReadBackwards(day.date, backtest.last_date())) {
+        again = Backwards();
     } else if (backtest.days() > backtest.last_days().size() || backtest.rescaled() || backtest.holding()) {
         again = KeepingDays();
     } else {
@@ -557,7 +600,7 @@ std::size_t PriceFileReader::State::StockOf(std::string_view code) {
     auto at = stock_of_code.find(code);
     if (at == stock_of_code.end()) {
         at = stock_of_code.emplace(std::string(code), stocks.size()).first;
-        stocks.push_back({std::string(code), TradingDays(arena), {}, nullptr, {}});
+        stocks.push_back({std::string(code), TradingDays(arena), {}, nullptr, {}, record_line});
     }
     last_stock = at->second;
     return last_stock;
@@ -580,16 +623,16 @@ std::vector<Stock> Kept(std::vector<Stock> stocks, PriceFileReader::Keep read, P
 
 // Reads a file from its start as `reading` asks, reading it again as the
 // reader asks until it is read whole: each reading again moves towards
-// Shift_JIS with the days kept, which is never read again, so three readings
-// at the most. `feed` gives the reader every byte and says whether it took
+// Shift_JIS with the days kept, which is never read again, by way of a
+// reading backwards at the most once, so five readings at the most. `feed` gives the reader every byte and says whether it took
 // them all; `rewind` makes the next `feed` start again.
 std::vector<Stock> ReadAgainAsAsked(PriceFileReader::Reading reading, PriceFileReader::Keep keep,
-                                    const std::function<bool(PriceFileReader&)>& feed,
+                                    const std::function<bool(PriceFileReader&, const PriceFileReader::Reading&)>& feed,
                                     const std::function<void()>& rewind) {
-    constexpr int kReadings = 3;
+    constexpr int kReadings = 5;
     for (int attempt = 0; attempt < kReadings; ++attempt) {
         PriceFileReader reader(reading);
-        if (feed(reader)) {
+        if (feed(reader, reading)) {
             if (std::optional<std::vector<Stock>> stocks = reader.Finish()) return Kept(std::move(*stocks), reading.keep, keep);
         }
         reading = reader.ReadAgainAs();
@@ -601,7 +644,7 @@ std::vector<Stock> ReadAgainAsAsked(PriceFileReader::Reading reading, PriceFileR
 }  // namespace
 
 std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, PriceFileReader::Keep keep, Splits splits) {
-    const auto feed = [&](PriceFileReader& reader) {
+    const auto feed = [&](PriceFileReader& reader, const PriceFileReader::Reading&) {
         bool whole = true;
         for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
         return whole;
@@ -635,6 +678,96 @@ std::optional<Snapshot> SnapshotOf(std::FILE* file) {
 
 }  // namespace
 
+namespace {
+
+bool SeekTo(std::FILE* file, long long offset) {
+#ifdef _WIN32
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+// A regular file read backwards (PriceFileReader::Reading): its lines up to
+// `header_line` as they stand, then each other from the last up. False where
+// the reader asks for another reading, or a line may run on into the next.
+bool FeedBackwards(PriceFileReader& reader, std::FILE* file, std::size_t header_line, std::vector<char>& buffer,
+                   const std::atomic<bool>* stop) {
+    const auto check_stop = [stop] {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw ReadingStopped();
+    };
+    const auto read = [&](long long at, std::size_t size) {
+        if (!SeekTo(file, at)) throw CannotRead(errno);
+        const std::size_t n = std::fread(buffer.data(), 1, size, file);
+        if (std::ferror(file)) throw CannotRead(errno);
+        return n;
+    };
+    // The lines up to the header, and where the rows start.
+    std::size_t lines = 0;
+    long long data_start = -1, offset = 0;
+    while (data_start < 0) {
+        check_stop();
+        const std::size_t n = read(offset, buffer.size());
+        if (n == 0) return true;  // nothing under the header
+        std::size_t take = n;
+        for (std::size_t i = 0; i < n && data_start < 0; ++i) {
+            if (buffer[i] == '\n' && ++lines == header_line) {
+                data_start = offset + static_cast<long long>(i) + 1;
+                take = i + 1;
+            }
+        }
+        if (!reader.Feed({buffer.data(), take})) return false;
+        offset += static_cast<long long>(n);
+    }
+    // The number of the last line, and where the file ends.
+    std::size_t last_line = header_line;
+    long long end = data_start;
+    char last_byte = '\n';
+    for (std::size_t n; (n = read(end, buffer.size())) > 0; end += static_cast<long long>(n)) {
+        check_stop();
+        last_line += static_cast<std::size_t>(std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n'));
+        last_byte = buffer[n - 1];
+    }
+    if (last_byte != '\n') ++last_line;
+    // Each line from the last up, with its own line break.
+    std::string carry, line;
+    std::size_t number = last_line;
+    bool at_end = true;  // a file that ends with a line break has no line after it
+    const auto give = [&](std::string_view piece) {
+        if (std::exchange(at_end, false) && piece.empty() && last_byte == '\n') return true;
+        if (std::count(piece.begin(), piece.end(), '"') % 2 != 0) {
+            reader.ReadForwards();
+            return false;
+        }
+        line.assign(piece) += '\n';
+        reader.NextLineIs(number--);
+        return reader.Feed(line);
+    };
+    for (long long pos = end; pos > data_start;) {
+        check_stop();
+        const auto size = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(buffer.size()), pos - data_start));
+        pos -= static_cast<long long>(size);
+        if (read(pos, size) != size) throw CannotRead(errno);
+        std::size_t piece_end = size;
+        for (std::size_t i = size; i > 0; --i) {
+            if (buffer[i - 1] != '\n') continue;
+            carry.insert(0, buffer.data() + i, piece_end - i);
+            if (!give(carry)) return false;
+            carry.clear();
+            piece_end = i - 1;
+        }
+        carry.insert(0, buffer.data(), piece_end);
+        // A line too long for a row: the reading forwards names it.
+        if (carry.size() > kMaxLineBytes) {
+            reader.ReadForwards();
+            return false;
+        }
+    }
+    return give(carry);
+}
+
+}  // namespace
+
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits,
                                  const std::atomic<bool>* stop) {
     const std::optional<Snapshot> before = SnapshotOf(file);
@@ -643,7 +776,8 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
     const PriceFileReader::Keep first_keep =
         seekable || !CountsAsItReads(keep) ? keep : PriceFileReader::Keep::kDays;
     std::vector<char> buffer(1 << 16);
-    const auto feed = [&](PriceFileReader& reader) {
+    const auto feed = [&](PriceFileReader& reader, const PriceFileReader::Reading& reading) {
+        if (reading.backwards) return FeedBackwards(reader, file, reading.header_line, buffer, stop);
         bool whole = true;
         std::size_t n = 0;
         while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
@@ -656,8 +790,9 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
     const auto rewind = [file] {
         if (std::fseek(file, 0, SEEK_SET) != 0) throw PipeCannotBeReadAgain();
     };
-    std::vector<Stock> stocks =
-        ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days, splits}, keep, feed, rewind);
+    std::vector<Stock> stocks = ReadAgainAsAsked(
+        {PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days, splits, seekable && before.has_value()}, keep,
+        feed, rewind);
     if (before && SnapshotOf(file) != before) throw ChangedWhileRead();
     return stocks;
 }

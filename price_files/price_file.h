@@ -117,6 +117,15 @@ public:
         // can forecast from three, though it has no record to show.
         std::size_t fewest_days = 4;
         Splits splits = Splits::kTaken;
+        // Where the file can be read from its end (a regular file): one
+        // written newest first is then read again oldest first, its days
+        // counted as they come, in the memory a file written oldest first
+        // takes, where keeping them took a gigabyte's worth.
+        bool backwards_allowed = false;
+        // Read so: its lines up to `header_line` as they stand, then each
+        // other from the last up, each numbered as in the file (NextLineIs).
+        bool backwards = false;
+        std::size_t header_line = 0;
     };
     PriceFileReader();
     explicit PriceFileReader(Reading reading);
@@ -131,6 +140,11 @@ public:
     // that were already counted and let go, so the days must be kept.
     [[nodiscard]] bool Feed(std::string_view bytes);
     Reading ReadAgainAs() const;
+    // Reading backwards: the number of the line fed next.
+    void NextLineIs(std::size_t line);
+    // Reading backwards: a line that may run on into the next (an odd
+    // number of quotes) has the file read again from its start, its days kept.
+    void ReadForwards();
 
     // At the end of the file: its stocks, each with its report and the
     // trading days kept, in date order; none when the file must be read

@@ -80,17 +80,24 @@ with tempfile.TemporaryDirectory() as folder:
         file.write("Date,Close,Volume\n" + price_rows(1000000))
     # A million rows once took 236 MB: the file read whole, decoded into a
     # second copy, and every day's cells kept as strings.
-    # Newest first, as many quote sites write them, the days are kept to be
-    # sorted; oldest first, they are counted as they come.
+    # Newest first, as many quote sites write them, the days were kept to be
+    # sorted (430 MB for a 1 GB market): a regular file is read again from
+    # its end, its days counted as they come, in the memory oldest first
+    # takes. Only a pipe, which cannot be read again, keeps its days.
     newest_first = os.path.join(folder, "newest_first.csv")
     with open(newest_first, "w") as file:
         file.write("Date,Close,Volume\n" + "".join(reversed(price_rows(1000000).splitlines(keepends=True))))
+    peaks = {}
     for name, path in [("a million rows", large), ("a million rows, newest first", newest_first)]:
-        status, out, err, _, peak = run(["--backtest", path])
+        status, out, err, _, peaks[name] = run(["--backtest", path])
         check(status == 0 and out.startswith("判定".encode()), f"{name}: {status} {err.strip()}")
-        check(peak <= 48 << 20, f"{name}: peak RSS {peak >> 20} MiB")
-    expect_fault("out of memory", run(["--backtest", newest_first], memory_limit=24 << 20),
-                 "newest_first.csv: out of memory")
+        check(peaks[name] <= 48 << 20, f"{name}: peak RSS {peaks[name] >> 20} MiB")
+    check(peaks["a million rows, newest first"] <= peaks["a million rows"] + (4 << 20),
+          f"newest first: peak RSS {peaks['a million rows, newest first'] >> 20} MiB, "
+          f"oldest first {peaks['a million rows'] >> 20} MiB")
+    with subprocess.Popen(["cat", newest_first], stdout=subprocess.PIPE) as pipe:
+        expect_fault("out of memory", run(["--backtest", "-"], stdin=pipe.stdout, memory_limit=24 << 20),
+                     "standard input: out of memory")
 
     # Memory that depends on the days and codes, not on the order of rows nor
     # the mode: 10^5 codes of 4 days once peaked at 494 MB (976 MB with

@@ -23,6 +23,7 @@
 #include "price_files/text_encoding.h"
 #include "reports/report_text.h"
 #include "tests/price_files.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -447,12 +448,10 @@ std::string Rows(const std::vector<std::tuple<std::string, int, int>>& rows, con
 
 // What a file gives, a line per stock: its code, and its fault or its report;
 // with `last_days`, then its last three days.
-std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceFileReader::Keep keep,
-                    bool last_days = false) {
-    try {
+std::string Described(const std::vector<backtest::Stock>& stocks, backtest::PriceFileReader::Keep keep, bool last_days) {
         std::string outcome;
-        for (const backtest::Stock& stock : ReadPriceFile(file, chunk, keep)) {
-            outcome += stock.code.value_or("-") + ": ";
+        for (const backtest::Stock& stock : stocks) {
+            outcome += stock.code.value_or("-") + " " + stock.name + ": ";
             if (stock.fault) {
                 outcome += std::to_string(stock.fault->line()) + ": " + stock.fault->what() + "\n";
             } else {
@@ -473,6 +472,12 @@ std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceF
             }
         }
         return outcome;
+}
+
+std::string Outcome(const std::string& file, std::size_t chunk, backtest::PriceFileReader::Keep keep,
+                    bool last_days = false) {
+    try {
+        return Described(ReadPriceFile(file, chunk, keep), keep, last_days);
     } catch (const PriceFileError& error) {
         return std::to_string(error.line()) + ": " + error.what();
     }
@@ -525,6 +530,70 @@ TEST(ReadPriceFile, CountingDaysAsTheyComeGivesWhatKeepingThemGives) {
     const std::vector<backtest::Stock> stocks = ReadPriceFile(files[0]);
     EXPECT_EQ(backtest::FormatReport(stocks.front().report), backtest::FormatReport(backtest::RunBacktest(stocks.front().days)));
     EXPECT_EQ(Outcome(dup_late, 1, backtest::PriceFileReader::Keep::kReportsOnly), "7: the date of line 5 comes again");
+}
+
+// A file written newest first kept every day of every stock (430 MB for a
+// 1 GB market): a regular file is read again from its end, its days counted
+// as they come, and gives what reading it forwards and keeping its days
+// gives: the same reports, stocks in the same order with the first names in
+// the file, the same fault on the same line, a footer left out.
+TEST(ReadPriceFile, AFileWrittenNewestFirstIsReadFromItsEndAsReadForwards) {
+    const std::string market =
+        "Date,Code,Name,Close,Volume\n2024-01-11,7203,トヨタ自動車,12,8\n2024-01-11,6758,ソニー,20,8\n"
+        "2024-01-10,7203,トヨタ,13,7\n2024-01-10,6758,ソニー,22,7\n2024-01-09,7203,トヨタ,11,9\n"
+        "2024-01-09,6758,,21,9\n2024-01-05,6758,ソニーG,19,6\n2024-01-05,7203,トヨタ,12,6\n"
+        "2024-01-04,7203,トヨタ,10,5\n2024-01-04,6758,ソニーG,20,5\n";
+    const std::string one_stock = Rows({{"2024-01-15", 10, 4}, {"2024-01-12", 9, 9}, {"2024-01-11", 12, 8},
+                                        {"2024-01-10", 13, 7}, {"2024-01-09", 11, 9}, {"2024-01-05", 12, 6},
+                                        {"2024-01-04", 10, 5}});
+    const std::string cases[] = {
+        market,
+        market + "※ 出典: ある証券会社\n\n",
+        "\"7203 トヨタ\"\r\n" + one_stock.substr(0, one_stock.size() - 1),  // a title line, CRLF, no last line break
+        // 1:2 on the 12th, on a stock of a hundred days.
+        [] {
+            std::string rows = "Date,Close,Volume\n";
+            for (int day = 100; day-- > 0;) {
+                const int close = day >= 60 ? 500 + day % 7 : 1000 + day % 7;
+                const int volume = day >= 60 ? 2000 + day % 5 * 100 : 1000 + day % 5 * 50;
+                rows += "2024-" + std::string(day / 28 + 1 < 10 ? "0" : "") + std::to_string(day / 28 + 1) + "-" +
+                        (day % 28 + 1 < 10 ? "0" : "") + std::to_string(day % 28 + 1) + "," + std::to_string(close) +
+                        "," + std::to_string(volume) + "\n";
+            }
+            return rows;
+        }(),
+        market.substr(0, 100) + "2024-01-10,7203,トヨタ,x,7\n" + market.substr(100),  // a cell that is no number
+        market.substr(0, 100) + "※ 注記\n" + market.substr(100),  // a note among the rows
+        market.substr(0, 100) + "2024-01-10,7203,\"トヨ\nタ\",13,7\n" + market.substr(100),  // a name over two lines
+        // One stock oldest first beside one newest first.
+        "Date,Code,Close,Volume\n2024-01-04,A,10,5\n2024-01-11,B,12,8\n2024-01-05,A,12,6\n2024-01-10,B,13,7\n"
+        "2024-01-09,A,11,9\n2024-01-09,B,11,9\n2024-01-10,A,13,7\n2024-01-05,B,12,6\n2024-01-11,A,12,8\n"
+        "2024-01-04,B,10,5\n",
+        // Shift_JIS: 終値 and 出来高.
+        "\x93\xfa\x95\x74,\x8f\x49\x92\x6c,\x8f\x6f\x97\x88\x8d\x82\n" + one_stock.substr(one_stock.find('\n') + 1),
+    };
+    const TempFolder folder(u8"newest_first");
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 120));
+        const std::string path = (folder.path() / "newest_first.csv").string();
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+        for (const auto keep : {backtest::PriceFileReader::Keep::kReportsOnly, backtest::PriceFileReader::Keep::kLastDays}) {
+            const bool last_days = keep == backtest::PriceFileReader::Keep::kLastDays;
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            std::string outcome;
+            try {
+                outcome = Described(ReadPriceFile(file, keep), keep, last_days);
+            } catch (const PriceFileError& error) {
+                outcome = std::to_string(error.line()) + ": " + error.what();
+            }
+            std::fclose(file);
+            EXPECT_EQ(outcome, Outcome(bytes, 1 << 16, backtest::PriceFileReader::Keep::kDays, last_days));
+        }
+    }
 }
 
 // A pipe cannot be read again: its days are kept from the start, so that
