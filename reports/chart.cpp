@@ -231,6 +231,22 @@ std::string Title(Layout& layout, std::string_view title) {
     return layout.Put(kWidth / 2, 28, Shortened(title, kTitleSize, kWidth - 40), Anchor::kMiddle, kTitleSize);
 }
 
+// A hit is a dot and a miss a cross, so that they differ in shape as well as
+// colour: in grey print, in high contrast, to a reader who cannot tell the
+// two colours apart.
+std::string HitMark(double x, double y, double r, const char* cls = "hit") {
+    return "<circle class=\"" + std::string(cls) + "\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"" +
+           Number(r) + "\" fill=\"" + kHitColour + "\"/>\n";
+}
+
+std::string MissMark(double x, double y, double r, const char* cls = "miss") {
+    const double d = r * 1.2;
+    const std::string cross = 'M' + Number(x - d) + ' ' + Number(y - d) + 'L' + Number(x + d) + ' ' + Number(y + d) +
+                              'M' + Number(x - d) + ' ' + Number(y + d) + 'L' + Number(x + d) + ' ' + Number(y - d);
+    return "<path class=\"" + std::string(cls) + "\" d=\"" + cross + "\" stroke=\"" + kMissColour +
+           "\" stroke-width=\"" + Number(r * 0.8) + "\" fill=\"none\"/>\n";
+}
+
 // A row of legend entries from `x`, each a mark and its words.
 class LegendRow {
 public:
@@ -239,6 +255,10 @@ public:
         std::string out;
         if (std::string_view(mark) == "dot") {
             out = "<circle cx=\"" + Number(x_ + 8) + "\" cy=\"" + Number(y_ - 4) + "\" r=\"4\" fill=\"" + colour + "\"/>\n";
+        } else if (std::string_view(mark) == "hit") {
+            out = HitMark(x_ + 8, y_ - 4, 4, "legend");
+        } else if (std::string_view(mark) == "miss") {
+            out = MissMark(x_ + 8, y_ - 4, 4, "legend");
         } else if (std::string_view(mark) == "band") {
             out = "<rect x=\"" + Number(x_) + "\" y=\"" + Number(y_ - 10) + "\" width=\"18\" height=\"12\" fill=\"" +
                   colour + "\"/>\n";
@@ -444,9 +464,9 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
     // The prices, each called day marked as the backtest counts it.
     LegendRow prices_legend(layout, kLeft, 56);
     svg += prices_legend.Add("#555", "終値", "line", "stroke-width=\"2\"");
-    svg += prices_legend.Add(kHitColour, "当たった予想（" + std::to_string(named.report.hits) + "日）", "dot");
+    svg += prices_legend.Add(kHitColour, "当たった予想（" + std::to_string(named.report.hits) + "日）", "hit");
     svg += prices_legend.Add(kMissColour, "外れた予想（" + std::to_string(named.report.called - named.report.hits) + "日）",
-                             "dot");
+                             "miss");
     for (const double price : prices.at) {
         svg += Line(kLeft, price_y(price), kRight, price_y(price), "#e4e4e4");
         svg += layout.Put(kLeft - 6, price_y(price) + 4, TickNumber(price, prices.step), Anchor::kEnd, 11);
@@ -462,8 +482,7 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
     std::string marks;
     const auto mark = [&](const Call& call) {
         const double x = x_of(call.index);
-        marks += std::string("<circle class=\"") + (call.hit ? "hit" : "miss") + "\" cx=\"" + Number(x) + "\" cy=\"" +
-                 Number(price_y(close_of(call.index))) + "\" r=\"2.2\" fill=\"" + (call.hit ? kHitColour : kMissColour) + "\"/>\n";
+        marks += call.hit ? HitMark(x, price_y(close_of(call.index)), 2.2) : MissMark(x, price_y(close_of(call.index)), 2.2);
         if (marks.size() >= 1 << 16) {
             svg += marks;
             marks.clear();

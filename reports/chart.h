@@ -20,7 +20,8 @@ namespace backtest {
 using ChartOut = std::function<void(std::string_view)>;
 
 // One stock: its closes over time with every called day marked, hits and
-// misses in two colours (circles of class "hit" and "miss"); under them the
+// misses in two colours and two shapes (circles of class "hit", crosses,
+// paths of class "miss"); under them the
 // running hit ratio beside the running "always up" ratio and the ratio a
 // blind forecaster calling in the rules' proportions would expect. `days`
 // are the stock's, as RunBacktest takes them, counted as `splits` asks.

@@ -451,9 +451,13 @@ def check_stock_chart(program, path, folder):
     result = run(program, "--backtest", "--chart", chart, path)
     check(result.returncode == 0, result)
     f = figures(msft_days(path))
-    circles = [c.get("class") for c in ElementTree.parse(chart).iter(SVG + "circle")]
-    check(circles.count("hit") == f["hits"] and circles.count("miss") == f["called"] - f["hits"],
-          f"{circles.count('hit')} hits and {circles.count('miss')} misses drawn")
+    # Hits are dots and misses crosses: they differ in shape as in colour.
+    picture = ElementTree.parse(chart)
+    hits = [c for c in picture.iter(SVG + "circle") if c.get("class") == "hit"]
+    misses = [p for p in picture.iter(SVG + "path") if p.get("class") == "miss"]
+    check(len(hits) == f["hits"] and len(misses) == f["called"] - f["hits"],
+          f"{len(hits)} hits and {len(misses)} misses drawn")
+    check(not any(c.get("class") == "miss" for c in picture.iter(SVG + "circle")), "a miss drawn as a dot")
     lines = {p.get("class") for p in ElementTree.parse(chart).iter(SVG + "polyline")}
     check({"close", "hit-ratio", "always-up", "blind"} <= lines, lines)
 
