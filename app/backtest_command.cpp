@@ -166,7 +166,8 @@ private:
                            .close = stock.days.empty() ? 0.0 : stock.days.back().close,
                            .titled = stock.titled};
         reports_.push_back(std::move(named));
-        if (!options_.chart) return;
+        // A list is drawn as its stocks' marks, which need no days.
+        if (!options_.chart || options_.list) return;
         // One stock is drawn day by day; of many, only their reports.
         if (reports_.size() == 1) {
             first_days_ = std::move(stock.days);
@@ -182,11 +183,18 @@ private:
     }
 
     bool WriteChart() {
-        if (reports_.size() == 1 && first_days_.empty() && reports_.front().file != "-" && !ReadDaysAgain()) {
+        if (!options_.list && reports_.size() == 1 && first_days_.empty() && reports_.front().file != "-" &&
+            !ReadDaysAgain()) {
             return false;
         }
         const auto draw = [&](const backtest::ChartOut& out) {
-            if (reports_.size() == 1) {
+            if (options_.list) {
+                // Judged together, as the list's labels are.
+                std::vector<const backtest::Report*> judged;
+                for (const NamedReport& named : reports_) judged.push_back(&named.report);
+                const std::vector<backtest::Chances> chances = backtest::ChancesTogether(judged);
+                backtest::ManyStocksChart(reports_, out, &chances);
+            } else if (reports_.size() == 1) {
                 backtest::StockChart(reports_.front(), first_days_, out, Splits());
             } else {
                 backtest::ManyStocksChart(reports_, out);
@@ -301,7 +309,6 @@ ParsedBacktestOptions ParseBacktestOptions(const std::vector<std::string_view>& 
         } else if (!files_only && args[i] == "--as-is") {
             options.as_is = true;
         } else if (!files_only && args[i] == "--chart") {
-            if (list) return Say(Msg("--chart does not go with --list"));
             if (options.chart) return Say(Msg("--chart is given twice"));
             if (i + 1 == args.size()) {
                 return Say(Msg("--chart needs the picture's file: FILE.svg, or - for standard output"));

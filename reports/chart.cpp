@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <tuple>
 
 #include "counting/counting.h"
@@ -21,6 +22,7 @@ constexpr double kLeft = 70;   // room for the axis labels
 constexpr double kRight = 870;
 constexpr const char* kHitColour = "#1b9e77";
 constexpr const char* kMissColour = "#d95f02";
+constexpr const char* kPlainColour = "#8c8c8c";  // a stock not told from chance
 
 // Positions are always finite: whatever is not is never drawn.
 std::string Number(double value) {
@@ -532,10 +534,61 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
     svg.Flush();
 }
 
-void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out) {
+namespace {
+
+// The standard normal's quantile, within 1e-9 (Acklam's rational
+// approximation, refined by one step of Newton's method).
+double NormalQuantile(double q) {
+    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                                   1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+    static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                                   6.680131188771972e+01,  -1.328068155288572e+01};
+    static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                                   -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+    static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                                   3.754408661907416e+00};
+    q = std::clamp(q, 1e-300, 1 - 1e-16);
+    double x = 0;
+    if (q < 0.02425 || q > 1 - 0.02425) {
+        const double t = std::sqrt(-2 * std::log(q < 0.5 ? q : 1 - q));
+        x = (((((c[0] * t + c[1]) * t + c[2]) * t + c[3]) * t + c[4]) * t + c[5]) /
+            ((((d[0] * t + d[1]) * t + d[2]) * t + d[3]) * t + 1);
+        if (q > 0.5) x = -x;
+    } else {
+        const double t = q - 0.5, r = t * t;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * t /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
+    }
+    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - q;
+    return x - e * std::sqrt(2 * std::numbers::pi) * std::exp(x * x / 2);
+}
+
+// The most a stock's chance may be and the stock still be judged apart
+// from chance, after allowing for the number of stocks: the largest chance
+// whose adjusted figure is under 5 %, or 5 % over their number where none is.
+double Cutoff(const std::vector<NamedReport>& reports, const std::vector<Chances>& chances, bool above) {
+    double cutoff = 0;
+    std::size_t judged = 0;
+    for (std::size_t i = 0; i < reports.size() && i < chances.size(); ++i) {
+        if (reports[i].report.called == 0) continue;
+        ++judged;
+        const double raw = above ? chances[i].above : chances[i].below;
+        const double adjusted = above ? chances[i].above_adjusted : chances[i].below_adjusted;
+        if (adjusted < 0.05) cutoff = std::max(cutoff, raw);
+    }
+    return cutoff > 0 ? cutoff : 0.05 / static_cast<double>(std::max<std::size_t>(judged, 1));
+}
+
+}  // namespace
+
+void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out, const std::vector<Chances>* judged) {
     constexpr double kTop = 110, kBottom = 520;
     const Report pooled = PoolOf(reports);
     const double p = BlindHitRatio(pooled.called_up, pooled.rose, pooled.called);
+    // A list's picture draws its band to the edges of its labels; a
+    // backtest's, where a blind forecaster stays 95 % of the time.
+    const double z_up = judged ? NormalQuantile(1 - Cutoff(reports, *judged, true)) : 1.96;
+    const double z_down = judged ? NormalQuantile(1 - Cutoff(reports, *judged, false)) : 1.96;
 
     int fewest = 0, most = 1;
     for (const NamedReport& named : reports) {
@@ -546,8 +599,9 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     fewest = std::max(fewest, 1);
     const double log_low = std::log10(fewest) - 0.05, log_high = std::log10(std::max(most, fewest + 1)) + 0.05;
     const auto x_of = [&](double n) { return kLeft + (kRight - kLeft) * (std::log10(n) - log_low) / (log_high - log_low); };
-    const auto half_width = [&](double n) { return 1.96 * std::sqrt(p * (1 - p) / n); };
-    const Ticks ratios = NiceTicks(std::max(0.0, p - half_width(fewest) - 0.05), std::min(1.0, p + half_width(fewest) + 0.05), 6);
+    const auto spread = [&](double n) { return std::sqrt(p * (1 - p) / n); };
+    const Ticks ratios = NiceTicks(std::max(0.0, p - z_down * spread(fewest) - 0.05),
+                                   std::min(1.0, p + z_up * spread(fewest) + 0.05), 6);
     const auto y_of = [&](double ratio) {
         return kBottom - (kBottom - kTop) * (std::clamp(ratio, ratios.low, ratios.high) - ratios.low) / (ratios.high - ratios.low);
     };
@@ -556,20 +610,35 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     // before it is written: the names that find no room beside their dots
     // are listed under it.
     Layout layout({0, 0, kWidth, 100000});
-    std::string texts = Title(layout, "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
-    const ChanceCount count = CountChancesBelow5Percent(reports);
+    std::string texts = Title(layout, judged ? "一覧の銘柄ごとの的中率と見立て"
+                                             : "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
     LegendRow legend(layout, kLeft, 56);
     texts += legend.Add("#7570b3", "当てずっぽうの期待値 " + Percent(p), "line", "stroke-dasharray=\"4 3\"");
-    texts += legend.Add("#e8e8f4", "その95%の範囲", "band");
+    texts += legend.Add("#e8e8f4", judged ? "見立ての境目（銘柄の数を勘定に入れて）" : "その95%の範囲", "band");
     LegendRow dots(layout, kLeft, 76);
-    texts += dots.Add(kHitColour, "範囲の中の銘柄", "dot");
-    texts += dots.Add(kMissColour, "範囲の外の銘柄", "dot");
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "%.1f", count.expected());
-    texts += layout.Put(kLeft, 96,
-                        "偶然5%未満: " + std::to_string(count.below) + " / " + std::to_string(count.of) +
-                            " 銘柄（偶然だけでも約 " + expected + "）",
-                        Anchor::kStart, 12);
+    if (judged) {
+        int better = 0, worse = 0, of = 0;
+        for (std::size_t i = 0; i < reports.size() && i < judged->size(); ++i) {
+            if (reports[i].report.called == 0) continue;
+            ++of;
+            const Conclusion conclusion = ConclusionOf(reports[i].report, (*judged)[i]);
+            better += conclusion == Conclusion::kBetter;
+            worse += conclusion == Conclusion::kWorse;
+        }
+        texts += dots.Add(kHitColour, "偶然より当たる " + std::to_string(better), "hit");
+        texts += dots.Add(kMissColour, "偶然より外れる " + std::to_string(worse), "miss");
+        texts += dots.Add(kPlainColour, "どちらとも言えない " + std::to_string(of - better - worse), "dot");
+    } else {
+        const ChanceCount count = CountChancesBelow5Percent(reports);
+        texts += dots.Add(kHitColour, "範囲の中の銘柄", "dot");
+        texts += dots.Add(kMissColour, "範囲の外の銘柄", "dot");
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.1f", count.expected());
+        texts += layout.Put(kLeft, 96,
+                            "偶然5%未満: " + std::to_string(count.below) + " / " + std::to_string(count.of) +
+                                " 銘柄（偶然だけでも約 " + expected + "）",
+                            Anchor::kStart, 12);
+    }
     std::string grid;
     for (const double ratio : ratios.at) {
         grid += Line(kLeft, y_of(ratio), kRight, y_of(ratio), "#e4e4e4");
@@ -590,16 +659,32 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     const Box plot{kLeft, kTop, kRight, kBottom};
     std::size_t dotted = 0;
     for (const NamedReport& named : reports) dotted += named.report.called > 0;
-    for (const NamedReport& named : reports) {
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const NamedReport& named = reports[i];
         if (named.report.called == 0) continue;
         const double n = named.report.called;
         const double ratio = named.report.hits / n;
-        const bool outside = std::fabs(ratio - p) > half_width(n);
         const double x = x_of(n), y = y_of(ratio);
         const std::string label = Label(named);
-        circles += std::string("<circle class=\"stock") + (outside ? " outside" : "") + "\" cx=\"" + Number(x) +
-                   "\" cy=\"" + Number(y) + "\" r=\"4\" fill=\"" + (outside ? kMissColour : kHitColour) +
-                   "\" fill-opacity=\"0.8\"><title>" + Escaped(label) + "　" + Percent(ratio) + "</title></circle>\n";
+        const std::string title = "<title>" + Escaped(label) + "　" + Percent(ratio) + "</title>";
+        bool outside = ratio > p + z_up * spread(n) || ratio < p - z_down * spread(n);
+        if (judged && i < judged->size()) {
+            // The list's own label, which the dot's colour and shape say.
+            const Conclusion conclusion = ConclusionOf(named.report, (*judged)[i]);
+            outside = conclusion == Conclusion::kBetter || conclusion == Conclusion::kWorse;
+            if (conclusion == Conclusion::kWorse) {
+                circles += "<g class=\"stock worse\">" + title + MissMark(x, y, 4, "mark") + "</g>\n";
+            } else {
+                const char* cls = conclusion == Conclusion::kBetter ? "stock better" : "stock";
+                circles += std::string("<circle class=\"") + cls + "\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) +
+                           "\" r=\"4\" fill=\"" + (conclusion == Conclusion::kBetter ? kHitColour : kPlainColour) +
+                           "\" fill-opacity=\"0.8\">" + title + "</circle>\n";
+            }
+        } else {
+            circles += std::string("<circle class=\"stock") + (outside ? " outside" : "") + "\" cx=\"" + Number(x) +
+                       "\" cy=\"" + Number(y) + "\" r=\"4\" fill=\"" + (outside ? kMissColour : kHitColour) +
+                       "\" fill-opacity=\"0.8\">" + title + "</circle>\n";
+        }
         if (!outside && dotted > 30) continue;
         const std::string shown = Shortened(label, 11, 160);
         std::string placed;
@@ -619,16 +704,23 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
 
     double y = kBottom + 66;
     std::string caption;
-    for (const std::string& line :
-         Wrapped("薄い帯は、当てずっぽうに予想しても的中率が95%の確率で収まる範囲で、帯より上の銘柄がおおよそ偶然5%未満に"
-                 "あたりますが、偶然5%未満は銘柄ごとの上げ下げの割合で測るので、その数は帯の外の数と少し違うことがあります。",
-                 12, kRight - kLeft)) {
+    const char* explained =
+        judged ? "薄い帯の縁は、一覧の銘柄の数を勘定に入れて、偶然より当たる・外れると見立てる境目です（全銘柄の上げ下げの"
+                 "割合で引いた目安）。点の色と形は一覧の見立てそのもので、見立ては銘柄ごとの上げ下げの割合で測るので、"
+                 "縁の近くでは帯と少し違うことがあります。"
+               : "薄い帯は、当てずっぽうに予想しても的中率が95%の確率で収まる範囲で、帯より上の銘柄がおおよそ偶然5%未満に"
+                 "あたりますが、偶然5%未満は銘柄ごとの上げ下げの割合で測るので、その数は帯の外の数と少し違うことがあります。";
+    for (const std::string& line : Wrapped(explained, 12, kRight - kLeft)) {
         caption += layout.Put(kLeft, y, line, Anchor::kStart, 12, "caption");
         y += 18;
     }
     if (!unplaced.empty()) {
         y += 8;
-        caption += layout.Put(kLeft, y, "点のそばに書ききれなかった範囲の外の銘柄:", Anchor::kStart, 12);
+        // With 30 dots or fewer every one is named beside it where it can be.
+        const char* heading = dotted <= 30 ? "点のそばに書ききれなかった銘柄:"
+                              : judged     ? "点のそばに書ききれなかった、偶然と見分けられた銘柄:"
+                                           : "点のそばに書ききれなかった範囲の外の銘柄:";
+        caption += layout.Put(kLeft, y, heading, Anchor::kStart, 12);
         y += 18;
         for (const std::string& name : unplaced) {
             const std::string entry = layout.Put(kLeft + 12, y, name, Anchor::kStart, 11, "stock-list");
@@ -645,8 +737,8 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     Points upper, lower;
     for (int step = 0; step <= 100; ++step) {
         const double n = std::pow(10.0, log_low + (log_high - log_low) * step / 100);
-        upper.emplace_back(x_of(n), y_of(p + half_width(n)));
-        lower.emplace_back(x_of(n), y_of(p - half_width(n)));
+        upper.emplace_back(x_of(n), y_of(p + z_up * spread(n)));
+        lower.emplace_back(x_of(n), y_of(p - z_down * spread(n)));
     }
     svg += Band(upper, lower, "#e8e8f4", "funnel");
     svg += grid;
@@ -665,9 +757,9 @@ std::string StockChart(const NamedReport& named, const TradingDays& days, Splits
     return svg;
 }
 
-std::string ManyStocksChart(const std::vector<NamedReport>& reports) {
+std::string ManyStocksChart(const std::vector<NamedReport>& reports, const std::vector<Chances>* judged) {
     std::string svg;
-    ManyStocksChart(reports, [&svg](std::string_view piece) { svg += piece; });
+    ManyStocksChart(reports, [&svg](std::string_view piece) { svg += piece; }, judged);
     return svg;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "counting/counting.h"
+#include "counting/statistics.h"
 #include "reports/report_writer.h"
 
 namespace backtest {
@@ -29,11 +30,15 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
                 Splits splits = Splits::kTaken);
 std::string StockChart(const NamedReport& named, const TradingDays& days, Splits splits = Splits::kTaken);
 
-// Many stocks: one dot per report that called any day (circles of class
-// "stock"), its hit ratio against its called days, inside the funnel within
-// which a blind forecaster, calling in the pooled proportions, stays 95 % of
-// the time.
-void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out);
-std::string ManyStocksChart(const std::vector<NamedReport>& reports);
+// Many stocks: one mark per report that called any day (of class "stock"),
+// its hit ratio against its called days, inside the funnel within which a
+// blind forecaster, calling in the pooled proportions, stays 95 % of the
+// time. Given `judged`, each report's chances judged together (a list's),
+// the funnel's edges are where the list's labels part from chance after
+// allowing for the number of stocks, and each mark is its label: a dot of
+// class "better", a cross in a group of class "worse", a grey dot.
+void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& out,
+                     const std::vector<Chances>* judged = nullptr);
+std::string ManyStocksChart(const std::vector<NamedReport>& reports, const std::vector<Chances>* judged = nullptr);
 
 }  // namespace backtest

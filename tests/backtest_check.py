@@ -444,6 +444,16 @@ def check_judged_together(program, folder):
             check(document["conclusion"] == want[i], (paths[i], document["conclusion"], want[i]))
         check(line.split("\t")[8] == words[want[i]], (paths[i], line))
         check(sentence == SENTENCES[want[i]], (paths[i], sentence))
+    # The list's picture: a mark a stock, in the list's order, each its label
+    # (a dot for better than chance, a cross for worse, a grey dot else).
+    chart = os.path.join(folder, "together.svg")
+    check(run(program, "--list", "--chart", chart, *paths).returncode == 0, "--list --chart failed")
+    marks = [e.get("class") for e in ElementTree.parse(chart).iter() if "stock" in (e.get("class") or "").split()]
+    drawn = {"stock better": "better", "stock worse": "worse", "stock": "neither"}
+    check([drawn.get(m, m) for m in marks] == [w if w in ("better", "worse") else "neither" for w in want],
+          f"the list's picture marks {marks}, its labels {want}")
+    with open(chart, "rb") as file:
+        check(run(program, "--list", "--chart", "-", *paths).stdout == file.read(), "--list --chart - is not the picture")
 
 
 def check_stock_chart(program, path, folder):

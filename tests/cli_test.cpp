@@ -352,8 +352,6 @@ TEST(ForecastCommand, AUsageErrorNamesTheMistake) {
          "--as-is は --backtest か --list のあとでだけ使えます"},
         {{"--list"}, "--list needs at least one price file or folder",
          "--list には株価ファイルかフォルダーが少なくとも1つ要ります"},
-        {{"--list", "--chart", "a.svg", "a.csv"}, "--chart does not go with --list",
-         "--chart は --list と一緒には使えません"},
         {{"--list", "--backtest", "a.csv"}, "--backtest and --list go alone, first",
          "--backtest と --list はどちらか1つを最初に置いてください"},
         {{"--explain", "--list", "a.csv"}, "--list must come first", "--list は最初に置いてください"},
