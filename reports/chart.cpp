@@ -11,6 +11,7 @@
 #include "counting/report.h"
 #include "counting/statistics.h"
 #include "price_files/dates.h"
+#include "price_files/shown_text.h"
 #include "price_files/text_encoding.h"
 #include "reports/report_writer.h"
 
@@ -222,11 +223,13 @@ std::string Percent(double fraction) { return Number(fraction * 100) + "%"; }
 
 constexpr double kTitleSize = 17;
 
-std::string Begin(double height) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(kWidth) + "\" height=\"" +
+// The document's start; its first child, a title, is what a screen reader
+// says of the picture.
+std::string Begin(double height, std::string_view description) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"" + Number(kWidth) + "\" height=\"" +
            Number(height) + "\" viewBox=\"0 0 " + Number(kWidth) + ' ' + Number(height) +
            "\" font-family=\"'IPAPGothic', 'IPAGothic', 'Noto Sans CJK JP', 'Hiragino Sans', 'Yu Gothic', "
-           "sans-serif\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+           "sans-serif\">\n<title>" + Escaped(description) + "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
 }
 
 std::string Title(Layout& layout, std::string_view title) {
@@ -460,7 +463,7 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
     const auto price_y = [&](double close) { return kBottom - (kBottom - kTop) * Between(close, prices.low, prices.high); };
     const auto ratio_y = [&](double ratio) { return kRatioBottom - (kRatioBottom - kRatioTop) * ratio; };
     Pieces svg(out);
-    svg += Begin(kHeight);
+    svg += Begin(kHeight, StockChartDescription(named));
     svg += Title(layout, "ヨツバネの予想の記録　" + Label(named));
 
     // The prices, each called day marked as the backtest counts it.
@@ -612,6 +615,22 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     Layout layout({0, 0, kWidth, 100000});
     std::string texts = Title(layout, judged ? "一覧の銘柄ごとの的中率と見立て"
                                              : "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
+    std::size_t drawn = 0, apart = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (reports[i].report.called == 0) continue;
+        ++drawn;
+        const double n = reports[i].report.called, ratio = reports[i].report.hits / n;
+        const bool outside = ratio > p + z_up * spread(n) || ratio < p - z_down * spread(n);
+        if (judged && i < judged->size()) {
+            const Conclusion conclusion = ConclusionOf(reports[i].report, (*judged)[i]);
+            apart += conclusion == Conclusion::kBetter || conclusion == Conclusion::kWorse;
+        } else {
+            apart += outside;
+        }
+    }
+    const std::string description =
+        std::to_string(drawn) + "銘柄の予想の的中率：" +
+        (judged ? "偶然と見分けられたもの" : "当てずっぽうの95%の範囲の外のもの") + std::to_string(apart) + "銘柄。";
     LegendRow legend(layout, kLeft, 56);
     texts += legend.Add("#7570b3", "当てずっぽうの期待値 " + Percent(p), "line", "stroke-dasharray=\"4 3\"");
     texts += legend.Add("#e8e8f4", judged ? "見立ての境目（銘柄の数を勘定に入れて）" : "その95%の範囲", "band");
@@ -733,7 +752,7 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     const double height = y + 12;
 
     Pieces svg(out);
-    svg += Begin(height);
+    svg += Begin(height, description);
     Points upper, lower;
     for (int step = 0; step <= 100; ++step) {
         const double n = std::pow(10.0, log_low + (log_high - log_low) * step / 100);
@@ -749,6 +768,13 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     svg += caption;
     svg += "</svg>\n";
     svg.Flush();
+}
+
+std::string StockChartDescription(const NamedReport& named) {
+    const Report& report = named.report;
+    return Shown(Label(named), 200) + "の" + DateText(report.first_date) + "から" + DateText(report.last_date) +
+           "までの終値と予想：当たった予想" + std::to_string(report.hits) + "日、外れた予想" +
+           std::to_string(report.called - report.hits) + "日。";
 }
 
 std::string StockChart(const NamedReport& named, const TradingDays& days, Splits splits) {

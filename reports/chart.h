@@ -30,6 +30,11 @@ void StockChart(const NamedReport& named, const TradingDays& days, const ChartOu
                 Splits splits = Splits::kTaken);
 std::string StockChart(const NamedReport& named, const TradingDays& days, Splits splits = Splits::kTaken);
 
+// What a stock's picture shows, in one sentence, for those who cannot see
+// it: the stock as the list shows it, the period, how many verdicts hit and
+// missed. The picture's title (what a screen reader says of it).
+std::string StockChartDescription(const NamedReport& named);
+
 // Many stocks: one mark per report that called any day (of class "stock"),
 // its hit ratio against its called days, inside the funnel within which a
 // blind forecaster, calling in the pooled proportions, stays 95 % of the

@@ -470,6 +470,14 @@ def check_stock_chart(program, path, folder):
     check(not any(c.get("class") == "miss" for c in picture.iter(SVG + "circle")), "a miss drawn as a dot")
     lines = {p.get("class") for p in ElementTree.parse(chart).iter(SVG + "polyline")}
     check({"close", "hit-ratio", "always-up", "blind"} <= lines, lines)
+    # What a screen reader says of the picture: the stock, the period, the
+    # verdicts that hit and missed.
+    days = msft_days(path)
+    title = picture.getroot().find(SVG + "title")
+    said = (f"{os.path.basename(path)}の{days[0][0]}から{days[-1][0]}までの終値と予想："
+            f"当たった予想{f['hits']}日、外れた予想{f['called'] - f['hits']}日。")
+    check(picture.getroot().get("role") == "img" and title is not None and title.text == said,
+          f"the picture's title: {title.text if title is not None else None!r}, not {said!r}")
 
 
 def main():
