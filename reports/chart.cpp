@@ -615,18 +615,28 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     Layout layout({0, 0, kWidth, 100000});
     std::string texts = Title(layout, judged ? "一覧の銘柄ごとの的中率と見立て"
                                              : "銘柄ごとの的中率と、当てずっぽうの予想が95%収まる範囲");
-    std::size_t drawn = 0, apart = 0;
+    // Each report's mark, found once: a backtest's by the band, a list's by
+    // its own label, which the picture must not contradict.
+    enum class Mark { kNone, kInside, kOutside, kBetter, kWorse, kNeither };
+    std::vector<Mark> marks(reports.size(), Mark::kNone);
+    std::size_t drawn = 0, apart = 0, better = 0, worse = 0;
     for (std::size_t i = 0; i < reports.size(); ++i) {
-        if (reports[i].report.called == 0) continue;
-        ++drawn;
-        const double n = reports[i].report.called, ratio = reports[i].report.hits / n;
+        const Report& report = reports[i].report;
+        if (report.called == 0) continue;
+        const double n = report.called, ratio = report.hits / n;
         const bool outside = ratio > p + z_up * spread(n) || ratio < p - z_down * spread(n);
+        Mark& mark = marks[i];
+        mark = outside ? Mark::kOutside : Mark::kInside;
         if (judged && i < judged->size()) {
-            const Conclusion conclusion = ConclusionOf(reports[i].report, (*judged)[i]);
-            apart += conclusion == Conclusion::kBetter || conclusion == Conclusion::kWorse;
-        } else {
-            apart += outside;
+            const Conclusion conclusion = ConclusionOf(report, (*judged)[i]);
+            mark = conclusion == Conclusion::kBetter ? Mark::kBetter
+                   : conclusion == Conclusion::kWorse ? Mark::kWorse
+                                                      : Mark::kNeither;
         }
+        ++drawn;
+        apart += mark == Mark::kOutside || mark == Mark::kBetter || mark == Mark::kWorse;
+        better += mark == Mark::kBetter;
+        worse += mark == Mark::kWorse;
     }
     const std::string description =
         std::to_string(drawn) + "銘柄の予想の的中率：" +
@@ -636,17 +646,9 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     texts += legend.Add("#e8e8f4", judged ? "見立ての境目（銘柄の数を勘定に入れて）" : "その95%の範囲", "band");
     LegendRow dots(layout, kLeft, 76);
     if (judged) {
-        int better = 0, worse = 0, of = 0;
-        for (std::size_t i = 0; i < reports.size() && i < judged->size(); ++i) {
-            if (reports[i].report.called == 0) continue;
-            ++of;
-            const Conclusion conclusion = ConclusionOf(reports[i].report, (*judged)[i]);
-            better += conclusion == Conclusion::kBetter;
-            worse += conclusion == Conclusion::kWorse;
-        }
         texts += dots.Add(kHitColour, "偶然より当たる " + std::to_string(better), "hit");
         texts += dots.Add(kMissColour, "偶然より外れる " + std::to_string(worse), "miss");
-        texts += dots.Add(kPlainColour, "どちらとも言えない " + std::to_string(of - better - worse), "dot");
+        texts += dots.Add(kPlainColour, "どちらとも言えない " + std::to_string(drawn - better - worse), "dot");
     } else {
         const ChanceCount count = CountChancesBelow5Percent(reports);
         texts += dots.Add(kHitColour, "範囲の中の銘柄", "dot");
@@ -676,35 +678,29 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     std::string circles;
     std::vector<std::string> unplaced;
     const Box plot{kLeft, kTop, kRight, kBottom};
-    std::size_t dotted = 0;
-    for (const NamedReport& named : reports) dotted += named.report.called > 0;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const NamedReport& named = reports[i];
-        if (named.report.called == 0) continue;
+        const Mark mark = marks[i];
+        if (mark == Mark::kNone) continue;
         const double n = named.report.called;
         const double ratio = named.report.hits / n;
         const double x = x_of(n), y = y_of(ratio);
         const std::string label = Label(named);
         const std::string title = "<title>" + Escaped(label) + "　" + Percent(ratio) + "</title>";
-        bool outside = ratio > p + z_up * spread(n) || ratio < p - z_down * spread(n);
-        if (judged && i < judged->size()) {
-            // The list's own label, which the dot's colour and shape say.
-            const Conclusion conclusion = ConclusionOf(named.report, (*judged)[i]);
-            outside = conclusion == Conclusion::kBetter || conclusion == Conclusion::kWorse;
-            if (conclusion == Conclusion::kWorse) {
-                circles += "<g class=\"stock worse\">" + title + MissMark(x, y, 4, "mark") + "</g>\n";
-            } else {
-                const char* cls = conclusion == Conclusion::kBetter ? "stock better" : "stock";
-                circles += std::string("<circle class=\"") + cls + "\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) +
-                           "\" r=\"4\" fill=\"" + (conclusion == Conclusion::kBetter ? kHitColour : kPlainColour) +
-                           "\" fill-opacity=\"0.8\">" + title + "</circle>\n";
-            }
-        } else {
-            circles += std::string("<circle class=\"stock") + (outside ? " outside" : "") + "\" cx=\"" + Number(x) +
-                       "\" cy=\"" + Number(y) + "\" r=\"4\" fill=\"" + (outside ? kMissColour : kHitColour) +
-                       "\" fill-opacity=\"0.8\">" + title + "</circle>\n";
+        const bool outside = mark == Mark::kOutside || mark == Mark::kBetter || mark == Mark::kWorse;
+        const auto dot = [&](const char* cls, const char* colour) {
+            return std::string("<circle class=\"") + cls + "\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) +
+                   "\" r=\"4\" fill=\"" + colour + "\" fill-opacity=\"0.8\">" + title + "</circle>\n";
+        };
+        switch (mark) {
+            case Mark::kInside: circles += dot("stock", kHitColour); break;
+            case Mark::kOutside: circles += dot("stock outside", kMissColour); break;
+            case Mark::kBetter: circles += dot("stock better", kHitColour); break;
+            case Mark::kNeither: circles += dot("stock", kPlainColour); break;
+            case Mark::kWorse: circles += "<g class=\"stock worse\">" + title + MissMark(x, y, 4, "mark") + "</g>\n"; break;
+            case Mark::kNone: break;
         }
-        if (!outside && dotted > 30) continue;
+        if (!outside && drawn > 30) continue;
         const std::string shown = Shortened(label, 11, 160);
         std::string placed;
         for (const auto& [dx, dy, anchor] : {std::tuple{7.0, 4.0, Anchor::kStart}, std::tuple{-7.0, 4.0, Anchor::kEnd},
@@ -736,7 +732,7 @@ void ManyStocksChart(const std::vector<NamedReport>& reports, const ChartOut& ou
     if (!unplaced.empty()) {
         y += 8;
         // With 30 dots or fewer every one is named beside it where it can be.
-        const char* heading = dotted <= 30 ? "点のそばに書ききれなかった銘柄:"
+        const char* heading = drawn <= 30 ? "点のそばに書ききれなかった銘柄:"
                               : judged     ? "点のそばに書ききれなかった、偶然と見分けられた銘柄:"
                                            : "点のそばに書ききれなかった範囲の外の銘柄:";
         caption += layout.Put(kLeft, y, heading, Anchor::kStart, 12);
