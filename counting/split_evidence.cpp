@@ -1,7 +1,6 @@
 #include "counting/split_evidence.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace backtest {

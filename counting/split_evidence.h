@@ -55,9 +55,9 @@ static_assert(kSplitEvidenceDays < 256, "the days are counted in a byte");
 class DailyHabits {
 public:
     // `day` follows `before`, both on the same scale, and is one of the
-    // stock's ordinary days. Inline and without a division: every day read
-    // is learned, and a call with a division each cost a backtest a tenth
-    // of its time.
+    // stock's ordinary days. Inline, with a table in place of a division by
+    // the count: every day read is learned, and an out-of-line call with
+    // those divisions cost a backtest a tenth of its time.
     void Learn(const TradingDay& before, const TradingDay& day) {
         LearnMove(std::fabs(day.close - before.close), before.close);
         LearnVolume(day.volume);

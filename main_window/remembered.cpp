@@ -34,3 +34,8 @@ std::optional<ScreenBox> KeptOnScreen(const ScreenBox& frame, std::span<const Sc
     const auto [top, height] = Within(frame.top, frame.height(), home->top, home->bottom);
     return ScreenBox{left, top, left + width, top + height};
 }
+
+std::optional<ScreenBox> KeptAt(const ScreenBox& now, const ScreenBox& remembered, std::span<const ScreenBox> work_areas) {
+    const ScreenBox moved{remembered.left, remembered.top, remembered.left + now.width(), remembered.top + now.height()};
+    return KeptOnScreen(moved, work_areas);
+}

@@ -27,3 +27,8 @@ inline constexpr wchar_t kRememberedKey[] = L"Software\\Yotsubane";
 // a frame without width or height, or no work area: a store edited by hand
 // or from a broken write is not trusted.
 std::optional<ScreenBox> KeptOnScreen(const ScreenBox& frame, std::span<const ScreenBox> work_areas);
+
+// A window as large as `now`, where `remembered` had it, brought into view
+// as KeptOnScreen does: the main window's size is the design's, whatever
+// was remembered.
+std::optional<ScreenBox> KeptAt(const ScreenBox& now, const ScreenBox& remembered, std::span<const ScreenBox> work_areas);

@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
@@ -346,21 +345,9 @@ void Form1::WatchFilesOf(const std::vector<StockRow>& rows) {
     if (!files.isEmpty()) watcher_->addPaths(files);
 }
 
-namespace {
-
-ScreenBox FrameOf(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
-    return {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
-}
-
-}  // namespace
-
 void Form1::StartWith(const QStringList& paths) {
     if (const std::optional<ScreenBox> place = RememberedPlace(kMainPlaceName)) {
-        // The frame's size as it is now, at the place remembered.
-        const ScreenBox frame = FrameOf(this);
-        const ScreenBox moved{place->left, place->top, place->left + frame.width(), place->top + frame.height()};
-        if (const std::optional<ScreenBox> kept = KeptOnScreen(moved, WorkAreas(this))) move(kept->left, kept->top);
+        if (const std::optional<ScreenBox> kept = KeptAt(FrameOf(this), *place, WorkAreas(this))) move(kept->left, kept->top);
     }
     remembering_ = true;
     const QStringList opened = paths.isEmpty() ? RememberedOpened() : paths;
@@ -448,15 +435,12 @@ void Form1::ShowList(std::vector<StockRow> rows, std::size_t files, bool done) {
     list_->AddRows(std::move(rows), files, done);
     if (!list_->isVisible()) {
         // Beside or under the window, covering nothing of it, every column in view where there is room.
-        const QRect room = screen()->availableGeometry();
-        const QRect main = frameGeometry();
+        const std::vector<ScreenBox> rooms = WorkAreas(this);  // this window's screen first
         const int dpi = logicalDpiX();
         const std::optional<ScreenBox> remembered = remembering_ ? RememberedPlace(kListPlaceName) : std::nullopt;
-        const std::optional<ScreenBox> kept = remembered ? KeptOnScreen(*remembered, WorkAreas(this)) : std::nullopt;
-        const ScreenBox place = kept ? *kept
-                                     : PlaceList({main.left(), main.top(), main.right() + 1, main.bottom() + 1},
-                                                 {room.left(), room.top(), room.right() + 1, room.bottom() + 1},
-                                                 WantedListSize(dpi), LeastListSize(dpi), 8);
+        const std::optional<ScreenBox> kept = remembered ? KeptOnScreen(*remembered, rooms) : std::nullopt;
+        const ScreenBox place =
+            kept ? *kept : PlaceList(FrameOf(this), rooms.front(), WantedListSize(dpi), LeastListSize(dpi), 8);
         // The place is the frame's: the frame's own edges come off the size.
         list_->resize(place.width(), place.height());
         list_->move(place.left, place.top);

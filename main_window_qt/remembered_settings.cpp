@@ -56,3 +56,8 @@ std::vector<ScreenBox> WorkAreas(const QWidget* window) {
     }
     return areas;
 }
+
+ScreenBox FrameOf(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    return {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+}

@@ -23,3 +23,4 @@ bool RememberPlace(const char* window, const ScreenBox& frame);
 
 // Every screen's work area, the one the window is on first.
 std::vector<ScreenBox> WorkAreas(const QWidget* window);
+ScreenBox FrameOf(const QWidget* window);

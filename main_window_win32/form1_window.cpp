@@ -520,10 +520,7 @@ void Form1Window::RefillFrom(const std::vector<StockRow>& rows) {
 
 void Form1Window::StartWith(const std::vector<std::wstring>& paths) {
     if (const std::optional<ScreenBox> place = RememberedPlace(kMainPlaceName)) {
-        // The frame's size as it is now, at the place remembered.
-        const ScreenBox frame = FrameOf(window_);
-        const ScreenBox moved{place->left, place->top, place->left + frame.width(), place->top + frame.height()};
-        if (const std::optional<ScreenBox> kept = KeptOnScreen(moved, WorkAreas(window_))) {
+        if (const std::optional<ScreenBox> kept = KeptAt(FrameOf(window_), *place, WorkAreas(window_))) {
             SetWindowPos(window_, nullptr, kept->left, kept->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }

@@ -680,6 +680,10 @@ std::optional<Snapshot> SnapshotOf(std::FILE* file) {
 
 namespace {
 
+void StopIfAsked(const std::atomic<bool>* stop) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw ReadingStopped();
+}
+
 bool SeekTo(std::FILE* file, long long offset) {
 #ifdef _WIN32
     return _fseeki64(file, offset, SEEK_SET) == 0;
@@ -693,9 +697,6 @@ bool SeekTo(std::FILE* file, long long offset) {
 // the reader asks for another reading, or a line may run on into the next.
 bool FeedBackwards(PriceFileReader& reader, std::FILE* file, std::size_t header_line, std::vector<char>& buffer,
                    const std::atomic<bool>* stop) {
-    const auto check_stop = [stop] {
-        if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw ReadingStopped();
-    };
     const auto read = [&](long long at, std::size_t size) {
         if (!SeekTo(file, at)) throw CannotRead(errno);
         const std::size_t n = std::fread(buffer.data(), 1, size, file);
@@ -706,7 +707,7 @@ bool FeedBackwards(PriceFileReader& reader, std::FILE* file, std::size_t header_
     std::size_t lines = 0;
     long long data_start = -1, offset = 0;
     while (data_start < 0) {
-        check_stop();
+        StopIfAsked(stop);
         const std::size_t n = read(offset, buffer.size());
         if (n == 0) return true;  // nothing under the header
         std::size_t take = n;
@@ -724,7 +725,7 @@ bool FeedBackwards(PriceFileReader& reader, std::FILE* file, std::size_t header_
     long long end = data_start;
     char last_byte = '\n';
     for (std::size_t n; (n = read(end, buffer.size())) > 0; end += static_cast<long long>(n)) {
-        check_stop();
+        StopIfAsked(stop);
         last_line += static_cast<std::size_t>(std::count(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), '\n'));
         last_byte = buffer[n - 1];
     }
@@ -744,7 +745,7 @@ bool FeedBackwards(PriceFileReader& reader, std::FILE* file, std::size_t header_
         return reader.Feed(line);
     };
     for (long long pos = end; pos > data_start;) {
-        check_stop();
+        StopIfAsked(stop);
         const auto size = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(buffer.size()), pos - data_start));
         pos -= static_cast<long long>(size);
         if (read(pos, size) != size) throw CannotRead(errno);
@@ -781,7 +782,7 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
         bool whole = true;
         std::size_t n = 0;
         while (whole && (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-            if (stop != nullptr && stop->load(std::memory_order_relaxed)) throw ReadingStopped();
+            StopIfAsked(stop);
             whole = reader.Feed({buffer.data(), n});
         }
         if (std::ferror(file)) throw CannotRead(errno);
