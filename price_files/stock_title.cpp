@@ -1,8 +1,12 @@
 #include "price_files/stock_title.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <span>
 
 #include "price_files/dates.h"
+#include "price_files/fields.h"
 #include "price_files/text_encoding.h"
 
 namespace backtest {
@@ -64,6 +68,27 @@ std::optional<std::size_t> CodeAt(std::string_view text) {
     return std::nullopt;
 }
 
+// `text` without the longest of `labels` at its end (`at_end`) or start,
+// in any case: "銘柄コード：" before a code, "銘柄名：" after it.
+std::string_view WithoutLabel(std::string_view text, std::span<const std::string_view> labels, bool at_end) {
+    std::size_t longest = 0;
+    for (const std::string_view label : labels) {
+        if (text.size() < label.size() || label.size() <= longest) continue;
+        const std::string_view part = at_end ? text.substr(text.size() - label.size()) : text.substr(0, label.size());
+        bool same = true;
+        for (std::size_t i = 0; i < label.size() && same; ++i) same = AsciiLower(part[i]) == AsciiLower(label[i]);
+        // A word of its own: "Names Inc" is a name.
+        const std::string_view beside = at_end ? text.substr(0, text.size() - label.size()) : text.substr(label.size());
+        const auto separates = [&](std::string_view separator) {
+            return at_end ? beside.ends_with(separator) : beside.starts_with(separator);
+        };
+        const bool apart = beside.empty() || std::any_of(std::begin(kSeparators), std::end(kSeparators), separates);
+        if (same && apart) longest = label.size();
+    }
+    if (longest == 0) return text;
+    return WithoutSeparators(at_end ? text.substr(0, text.size() - longest) : text.substr(longest));
+}
+
 }  // namespace
 
 std::optional<StockTitle> TitleOf(std::string_view text) {
@@ -89,8 +114,9 @@ std::optional<StockTitle> TitleOf(std::string_view text) {
             bracketed = true;
         }
     }
-    before = WithoutSeparators(before);
-    after = WithoutSeparators(after);
+    // A broker's title line names its fields: the labels are no part of the name.
+    before = WithoutLabel(WithoutSeparators(before), kCodeNames, true);
+    after = WithoutLabel(WithoutSeparators(after), kNameNames, false);
     std::string name(before);
     if (!before.empty() && !after.empty() && !bracketed) name += ' ';
     name += after;

@@ -663,6 +663,11 @@ TEST(TitleOf, TakesACodeStandingAloneAndTheNameBesideIt) {
         {"【7203】トヨタ自動車 日足", "7203", "トヨタ自動車 日足"},
         {"トヨタ自動車（7203）の日足", "7203", "トヨタ自動車の日足"},
         {"7203_2024", "7203", ""},
+        // A broker's title line names its fields: the labels are no part of the name.
+        {"銘柄コード 7203 トヨタ自動車", "7203", "トヨタ自動車"},
+        {"銘柄コード：7203　銘柄名：トヨタ自動車", "7203", "トヨタ自動車"},
+        {"Code: 6758 Name: Sony Group", "6758", "Sony Group"},
+        {"6758 Names Inc", "6758", "Names Inc"},
         {"20240105", "", ""},
         {"2024", "", ""},
         {"2024-01-05", "", ""},
