@@ -47,7 +47,7 @@ def measured(svg_path):
     with open(svg_path, encoding="utf-8") as file:
         svg = file.read()
     with tempfile.NamedTemporaryFile("w", suffix=".html", encoding="utf-8", delete=False) as page:
-        page.write('<!DOCTYPE html><html><body style="margin:0">' + svg + '<pre id="result"></pre>' + MEASURE +
+        page.write('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0">' + svg + '<pre id="result"></pre>' + MEASURE +
                    "</body></html>")
     try:
         dom = subprocess.run([*CHROMIUM, "--virtual-time-budget=10000", "--dump-dom", "file://" + page.name],
