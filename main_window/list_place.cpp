@@ -18,7 +18,7 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(value, h
 ListSize WantedListSize(int dpi) {
     int width = 48;  // the frame and a scroll bar
     for (const backtest::ListColumnEntry& column : backtest::kListColumns) width += column.least_width;
-    return {Scaled(width, dpi), Scaled(420, dpi)};
+    return {Scaled(width, dpi), Scaled(640, dpi)};
 }
 
 ListSize LeastListSize(int dpi) { return {Scaled(600, dpi), Scaled(200, dpi)}; }

@@ -17,7 +17,8 @@ struct ListSize {
 };
 
 // The list's size at `dpi`: every column at its least width, with room for
-// the frame and a scroll bar, and twelve rows or so; and the least it may be.
+// the frame and a scroll bar, twelve rows or so and the picture of the
+// chosen stock under them; and the least it may be.
 ListSize WantedListSize(int dpi);
 ListSize LeastListSize(int dpi);
 

@@ -466,6 +466,7 @@ void Form1::Choose(const StockRow& row) {
     ShowVerdictTip(予想->toolTip() + "\n\n" + FromUtf8(forecast->record));
     setWindowTitle(FromUtf8(forecast->title));
     filled_from_ = StockOf(row);
+    if (list_ != nullptr) list_->ShowPicture(*filled_from_);
 }
 
 // Read again, the stock the boxes were filled from fills them again, unless

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include <span>
 
 #include "main_window/form1_design.h"
+#include "main_window_qt/stock_picture_pane.h"
 
 namespace {
 
@@ -222,7 +224,7 @@ private:
 
 StockListWindow::StockListWindow(QWidget* owner)
     : QWidget(owner, Qt::Window), model_(new StockListModel(this)), table_(new StockTable(model_, this)),
-      status_(new QLabel(this)) {
+      splitter_(new QSplitter(Qt::Vertical, this)), picture_(new StockPicturePane(this)), status_(new QLabel(this)) {
     setObjectName("StockList");
     setWindowTitle(FromUtf8(kListTitle));
     table_->setObjectName("StockTable");
@@ -261,11 +263,18 @@ StockListWindow::StockListWindow(QWidget* owner)
     add_action("すべて選択", QKeySequence::SelectAll, [this] { table_->selectAll(); });
     add_action("CSVで保存…", QKeySequence::Save, [this] { AskWhereToSave(); });
     status_->setObjectName("StockListStatus");
+    splitter_->addWidget(table_);
+    splitter_->addWidget(picture_);
+    splitter_->setChildrenCollapsible(false);
+    // The picture takes the height the rows leave it, and a little more.
+    splitter_->setStretchFactor(0, 2);
+    splitter_->setStretchFactor(1, 3);
+    splitter_->setSizes({240, 360});
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table_);
+    layout->addWidget(splitter_);
     layout->addWidget(status_);
     setFocusProxy(table_);
-    resize(1000, 420);
+    resize(1000, 640);
 }
 
 // Rows go in a thousand at a time, so that a market file's 4,000 stocks,
@@ -335,8 +344,11 @@ bool StockListWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void StockListWindow::ShowPicture(const StockOfRow& stock) { picture_->Show(stock); }
+
 void StockListWindow::Clear(Opening opening) {
     fit_when_read_ = opening == Opening::kNew;
+    if (opening == Opening::kNew) picture_->Clear();
     pending_.clear();
     model_->Clear();
     status_->clear();

@@ -4,7 +4,8 @@
 // verdict beside its record, sorted by any column from its header, with
 // type-ahead on code and name. Enter or a double click chooses a row for
 // the main window, and the list stays open beside it, the chosen row marked.
-// A table with column headers, so that a screen reader reads it as one.
+// A table with column headers, so that a screen reader reads it as one;
+// under it, past a splitter, the picture of the stock the window holds.
 
 #include <QWidget>
 #include <deque>
@@ -13,6 +14,8 @@
 #include "main_window/stock_rows.h"
 
 class QLabel;
+class QSplitter;
+class StockPicturePane;
 class StockListModel;
 class StockTable;
 
@@ -32,6 +35,10 @@ public:
     enum class Opening { kNew, kAgain };
     void Clear(Opening opening = Opening::kNew);
     std::size_t rowCount() const;
+
+    // The picture of `stock`, read again from its file, in the pane.
+    void ShowPicture(const StockOfRow& stock);
+    StockPicturePane* picture() const { return picture_; }
 
     // Ctrl+C: the selected rows to the clipboard, as --list prints them.
     void CopySelected();
@@ -60,6 +67,8 @@ private:
 
     StockListModel* model_;
     StockTable* table_;
+    QSplitter* splitter_;
+    StockPicturePane* picture_;
     QLabel* status_;
     std::deque<StockRow> pending_;  // rows given, not yet in the table
     std::size_t files_ = 0;

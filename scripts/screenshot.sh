@@ -3,7 +3,8 @@
 # with a local advertisement page in the panel; and docs/screenshot-record.png:
 # the window after reading Microsoft's daily prices (r-cran-timeseries), with
 # the verdict's tool tip and its record; and docs/screenshot-list.png: the
-# list of a folder of exports. Run ./scripts/setup.sh --tests first.
+# list of a folder of exports with the chosen stock's picture. Run
+# ./scripts/setup.sh --tests first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target screenshot
@@ -14,16 +15,23 @@ run docs/screenshot-record.png /usr/lib/R/site-library/timeSeries/extdata/msft.c
 echo "wrote docs/screenshot-record.png"
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-# Four stocks' exports of a week, as a user keeps them.
-while read -r name closes; do
-    day=16
-    { echo "日付,終値,出来高"; for close in $closes; do echo "2024-12-$day,$close,$((1000000 + day * 37000))"; day=$((day + 1)); done; } \
-        > "$folder/$name.csv"
-done <<'STOCKS'
-トヨタ自動車（7203） 2612 2634 2598 2655 2671 2640 2689
-ソニーグループ（6758） 3120 3088 3101 3150 3122 3098 3075
-任天堂（7974） 8610 8702 8655 8590 8631 8720 8760
-三菱UFJ（8306） 1702 1715 1698 1722 1730 1741 1738
-STOCKS
+# Four stocks' exports of two years, as a user keeps them, one of them
+# split 1:5 in April 2024: the list, and the first stock's picture under it.
+/usr/bin/python3 - "$folder" <<'PY'
+import datetime, os, random, sys
+rng = random.Random(7203)
+split_day = datetime.date(2024, 4, 1)
+for name, close, split in [("トヨタ自動車（7203）", 2600, 5), ("ソニーグループ（6758）", 3100, 1),
+                           ("任天堂（7974）", 8600, 1), ("三菱UFJ（8306）", 1700, 1)]:
+    with open(os.path.join(sys.argv[1], name + ".csv"), "w", encoding="utf-8") as out:
+        out.write("日付,終値,出来高\n")
+        day = datetime.date(2023, 1, 4)
+        while day <= datetime.date(2024, 12, 27):
+            if day.weekday() < 5:
+                close *= 1 + rng.gauss(0.0004, 0.014)
+                ratio = split if day < split_day else 1
+                out.write(f"{day.isoformat()},{close * ratio:.0f},{rng.randint(800000, 1600000) // ratio}\n")
+            day += datetime.timedelta(days=1)
+PY
 run "$(mktemp --suffix=.png)" "$folder" docs/screenshot-list.png
 echo "wrote docs/screenshot-list.png"

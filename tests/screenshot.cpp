@@ -2,7 +2,8 @@
 // local advertisement page in the panel: the screenshot the README and the
 // AppStream metadata show. Given a price file, the window reads it instead,
 // and the picture shows the verdict's tool tip with its record under it.
-// Given a folder and a second picture, that one is the list of its stocks.
+// Given a folder and a second picture, that one is the list of its stocks,
+// its first stock chosen and drawn under it.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
+#include "main_window_qt/stock_picture_pane.h"
 #include "tests/loopback_server.h"
 
 namespace {
@@ -109,8 +111,11 @@ int main(int argc, char* argv[]) {
         const int columns = header->length() - header->sectionSize(file) +
                             std::max(header->sectionSize(file), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(file));
         QWidget* list = table->window();
-        list->resize(list->width() - table->viewport()->width() + columns, 220);
-        QTimer::singleShot(300, &window, save);
+        list->resize(list->width() - table->viewport()->width() + columns, 600);
+        auto* picture = list->findChild<StockPicturePane*>();
+        QObject::connect(picture, &StockPicturePane::pictureShown, &window, [&] { QTimer::singleShot(300, &window, save); });
+        table->setCurrentIndex(table->model()->index(0, 0));
+        emit table->activated(table->currentIndex());
     };
     // Served means about to be shown; give the page a moment to paint.
     QTimer poll;

@@ -24,9 +24,11 @@
 #include <sys/stat.h>
 
 #include "main_window/form1_design.h"
+#include "main_window/stock_picture.h"
 #include "main_window/stock_rows.h"
 #include "main_window_qt/form1.h"
 #include "main_window_qt/stock_list_window.h"
+#include "main_window_qt/stock_picture_pane.h"
 #include "reports/stock_list.h"
 #include "tests/loopback_server.h"
 
@@ -41,6 +43,30 @@ QByteArray Export(const QList<int>& closes) {
         text += QStringLiteral("2024-01-%1,%2,%3\n").arg(day + 4, 2, 10, QChar('0')).arg(closes[day]).arg(1000 + 10 * day).toUtf8();
     }
     return text;
+}
+
+// Sixty days split 1:5 on the thirtieth: the closes fall to a fifth as the
+// volume grows fivefold.
+QByteArray SplitExport() {
+    QByteArray text = "日付,終値,出来高\n";
+    for (int day = 0; day < 60; ++day) {
+        const bool after = day >= 30;
+        text += QStringLiteral("2024-%1-%2,%3,%4\n")
+                    .arg(1 + day / 28, 2, 10, QChar('0'))
+                    .arg(1 + day % 28, 2, 10, QChar('0'))
+                    .arg((after ? 200 : 1000) + day % 3)
+                    .arg(after ? 5000 + day : 1000 + day)
+                    .toUtf8();
+    }
+    return text;
+}
+
+template <typename Piece>
+int Count(const backtest::ChartModel& model, std::string_view kind) {
+    return static_cast<int>(std::count_if(model.pieces.begin(), model.pieces.end(), [&](const backtest::ChartPiece& piece) {
+        const auto* shape = std::get_if<Piece>(&piece);
+        return shape != nullptr && shape->kind == kind;
+    }));
 }
 
 // Keys that type `text`, kana as a Japanese keyboard's input gives them.
@@ -71,6 +97,7 @@ private slots:
     void theListFollowsItsFolderAndTheBoxesTheirFile();
     void eachWindowStandsWhereItWasLeftAndWhatWasOpenedOpensAgain();
     void everyFigureIsWholeAndALongPathElidedInTheMiddle();
+    void theChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt();
 
 private:
     void Write(const QString& name, const QByteArray& contents);
@@ -444,6 +471,64 @@ void StockListTest::everyFigureIsWholeAndALongPathElidedInTheMiddle() {
     const QList<int> first = widths();
     QVERIFY(OpenFolderReadWhole(5) != nullptr);
     QCOMPARE(widths(), first);
+}
+
+// Neither window showed the stock it held: its picture took a command and a
+// browser.
+void StockListTest::theChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt() {
+    Write("分割（9999）.csv", SplitExport());
+    QTableView* table = OpenFolderReadWhole(5);
+    QVERIFY(table != nullptr);
+    auto* pane = table->window()->findChild<StockPicturePane*>("StockPicture");
+    QVERIFY(pane != nullptr && pane->isVisible());
+    QCOMPARE(pane->accessibleName(), FromUtf8(kPictureName));
+    QCOMPARE(pane->accessibleDescription(), FromUtf8(kPictureNone));
+    // The pane lies under the table, the list no lower than it opened.
+    QVERIFY(pane->mapTo(table->window(), QPoint()).y() >= table->mapTo(table->window(), QPoint(0, table->height())).y());
+
+    table->setFocus();
+    TypeKeys(table, "ソ");
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_VERIFY(pane->model() != nullptr);
+    const backtest::ChartModel* sony = pane->model();
+    const int hits = Count<backtest::ChartDot>(*sony, "hit"), misses = Count<backtest::ChartCross>(*sony, "miss");
+    QVERIFY(hits + misses > 0);
+    QCOMPARE(pane->accessibleDescription(), QStringLiteral("ソニー（6758）の2024-01-04から2024-01-09までの終値と予想：当たった予想%1日、外れた予想%2日。")
+                                                 .arg(hits)
+                                                 .arg(misses));
+    // Each mark in its ink where the model puts it, in the pane as shown.
+    const QImage shown = pane->grab().toImage();
+    for (const backtest::ChartPiece& piece : sony->pieces) {
+        const auto* dot = std::get_if<backtest::ChartDot>(&piece);
+        if (dot == nullptr || dot->kind != "hit") continue;
+        const QPoint at = pane->PlaceOf(dot->centre.x, dot->centre.y).toPoint();
+        const backtest::Rgb hit = backtest::ColourOf(backtest::Ink::kHit);
+        QCOMPARE(shown.pixelColor(at * shown.devicePixelRatio()), QColor(hit.red, hit.green, hit.blue));
+    }
+
+    // Another row redraws it; a split is drawn on the later scale, marked.
+    TypeKeys(table, "分");
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_VERIFY(pane->model() != nullptr && pane->accessibleDescription().startsWith("分割（9999）の"));
+    const backtest::ChartModel& split = *pane->model();
+    QCOMPARE(Count<backtest::ChartLine>(split, "split"), 1);
+    QVERIFY(std::any_of(split.pieces.begin(), split.pieces.end(), [](const backtest::ChartPiece& piece) {
+        const auto* text = std::get_if<backtest::ChartText>(&piece);
+        return text != nullptr && text->text.starts_with("株式分割 1:5");
+    }));
+    // On the later scale: the price axis goes no higher than the closes after the split.
+    double highest_tick = 0;
+    for (const backtest::ChartPiece& piece : split.pieces) {
+        const auto* text = std::get_if<backtest::ChartText>(&piece);
+        bool number = false;
+        const double value = text != nullptr ? QString::fromStdString(text->text).toDouble(&number) : 0;
+        if (number) highest_tick = std::max(highest_tick, value);
+    }
+    QVERIFY2(highest_tick > 0 && highest_tick < 300, qPrintable(QString::number(highest_tick)));
+
+    // A new opening leaves no picture of a stock it no longer lists.
+    window_->OpenPriceFiles({folder_->filePath("任天堂（7974）.csv"), folder_->filePath("トヨタ（7203）.csv")});
+    QTRY_COMPARE(pane->accessibleDescription(), FromUtf8(kPictureNone));
 }
 
 QTEST_MAIN(StockListTest)

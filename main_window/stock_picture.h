@@ -1,0 +1,50 @@
+#pragma once
+
+// The picture of the stock a window holds: its days read again from its
+// file on a thread of their own (a list keeps only each stock's last three)
+// and laid out as --chart lays out one stock, for the window's painter to
+// draw. Plain C++; texts in UTF-8.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main_window/stock_rows.h"
+#include "reports/chart_model.h"
+
+// What the picture pane says: its name for a screen reader, and in its
+// place while there is no picture to show.
+inline constexpr std::string_view kPictureName = "予想の記録の図";
+inline constexpr std::string_view kPictureNone = "一覧の銘柄を Enter かダブルクリックで選ぶと、その予想の記録を図で示します。";
+inline constexpr std::string_view kPictureReading = "株価を読み込み中…";
+
+// The stock's picture, or the fault line (in the user's language) that says
+// why there is none: the file is gone, spoiled since, or has too few days
+// for a record. None at all when `stop` became true meanwhile.
+struct StockPicture {
+    std::optional<backtest::ChartModel> model;
+    std::string fault;
+};
+std::optional<StockPicture> PictureOf(const StockOfRow& stock, const std::atomic<bool>* stop = nullptr);
+
+// PictureOf on a thread of its own. `wake` is called on that thread once
+// the picture can be taken; it must only post a call to the window's own
+// thread. The window never waits for it: a loading let go stops within a
+// chunk of the file and calls nothing.
+class PictureLoading {
+public:
+    PictureLoading(StockOfRow stock, std::function<void()> wake);
+    ~PictureLoading();
+    PictureLoading(const PictureLoading&) = delete;
+    PictureLoading& operator=(const PictureLoading&) = delete;
+
+    // The picture once read; none before.
+    std::optional<StockPicture> Take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
