@@ -145,3 +145,7 @@ void GiveAccessibleDescription(HWND control, std::function<std::wstring()> descr
     SetWindowSubclass(control, NamedProc, 2,
                       reinterpret_cast<DWORD_PTR>(new OwnTexts{std::nullopt, std::move(description)}));
 }
+
+void GiveAccessibleNameAndDescription(HWND control, const std::wstring& name, std::function<std::wstring()> description) {
+    SetWindowSubclass(control, NamedProc, 2, reinterpret_cast<DWORD_PTR>(new OwnTexts{name, std::move(description)}));
+}

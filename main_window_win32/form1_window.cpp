@@ -611,6 +611,7 @@ void Form1Window::Choose(const StockRow& row) {
     SetVerdictTip(why_ + L"\n\n" + Utf16(forecast->record));
     SetWindowTextW(window_, Utf16(forecast->title).c_str());
     filled_from_ = StockOf(row);
+    if (list_ && list_->Handle() != nullptr) list_->ShowPicture(*filled_from_);
 }
 
 void Form1Window::Label3_Click() {

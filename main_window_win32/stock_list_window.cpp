@@ -130,12 +130,14 @@ void StockListWindow::Create(HWND owner, const std::optional<ScreenBox>& remembe
     status_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, window_, nullptr,
                               instance, nullptr);
     SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    picture_.Create(window_, font_);
     LayOut();
 }
 
 void StockListWindow::Open(HWND owner, const std::optional<ScreenBox>& place, Opening opening) {
     fit_when_read_ = opening == Opening::kNew;
     if (window_ == nullptr) Create(owner, place);
+    if (opening == Opening::kNew) picture_.Clear();
     rows_.clear();
     shown_.clear();
     chosen_row_ = SIZE_MAX;
@@ -214,12 +216,32 @@ void StockListWindow::ShowStatus(std::size_t files, bool done) {
     SetWindowTextW(status_, Utf16(ListStatus(rows_, files, done)).c_str());
 }
 
+RECT StockListWindow::SplitBar() const {
+    RECT client;
+    GetClientRect(window_, &client);
+    const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
+    const auto px = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+    const int shared = std::max(0, static_cast<int>(client.bottom) - px(22) - px(6));
+    // Neither the list nor the picture shrinks to nothing.
+    const int least = std::min(px(80), shared / 2);
+    const int top = std::clamp(static_cast<int>(shared * list_share_), least, shared - least);
+    return {0, top, client.right, top + px(6)};
+}
+
+bool StockListWindow::OnSplitBar(LPARAM where) const {
+    const RECT bar = SplitBar();
+    const POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    return PtInRect(&bar, at) != FALSE;
+}
+
 void StockListWindow::LayOut() {
     RECT client;
     GetClientRect(window_, &client);
     const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
     const int status_height = MulDiv(22, static_cast<int>(dpi), 96);
-    MoveWindow(list_, 0, 0, client.right, client.bottom - status_height, TRUE);
+    const RECT bar = SplitBar();
+    MoveWindow(list_, 0, 0, client.right, bar.top, TRUE);
+    MoveWindow(picture_.Handle(), 0, bar.bottom, client.right, std::max(0L, client.bottom - status_height - bar.bottom), TRUE);
     MoveWindow(status_, 4, client.bottom - status_height + 3, client.right - 8, status_height - 3, TRUE);
 }
 
@@ -377,6 +399,36 @@ LRESULT StockListWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             SetFocus(list_);
             return 0;
         case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lparam), lparam);
+        case WM_SETCURSOR: {
+            POINT at;
+            GetCursorPos(&at);
+            ScreenToClient(window_, &at);
+            if (reinterpret_cast<HWND>(wparam) == window_ && OnSplitBar(MAKELPARAM(at.x, at.y))) {
+                SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+                return TRUE;
+            }
+            break;
+        }
+        case WM_LBUTTONDOWN:
+            if (OnSplitBar(lparam)) {
+                dragging_ = true;
+                SetCapture(window_);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            if (dragging_) {
+                RECT client;
+                GetClientRect(window_, &client);
+                const int y = static_cast<short>(HIWORD(lparam));
+                list_share_ = std::clamp(static_cast<double>(y) / std::max(1L, client.bottom), 0.0, 1.0);
+                LayOut();
+            }
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (dragging_ && message == WM_LBUTTONUP) ReleaseCapture();
+            dragging_ = false;
+            return 0;
         case WM_CLOSE:
             if (closing_) closing_();
             ShowWindow(window_, SW_HIDE);

@@ -5,7 +5,9 @@
 // headers through MSAA. A header's click sorts by its column, the second
 // click the other way; typing finds a code, a name or a file; Enter or a
 // double click chooses a row for the main window, and the list stays open
-// beside it, the chosen row in bold. Closing it only hides it.
+// beside it, the chosen row in bold. Under the list, past a bar that the
+// mouse drags up and down, the picture of the stock the window holds.
+// Closing it only hides it.
 
 #include <windows.h>
 
@@ -17,6 +19,7 @@
 
 #include "main_window/list_place.h"
 #include "main_window/stock_rows.h"
+#include "main_window_win32/stock_picture_pane.h"
 
 class StockListWindow {
 public:
@@ -37,6 +40,10 @@ public:
     void OnClosing(std::function<void()> closing) { closing_ = std::move(closing); }
     // Rows as they are read; `files` read so far, and whether that is all.
     void AddRows(std::vector<StockRow> rows, std::size_t files, bool done);
+
+    // The picture of `stock`, read again from its file, in the pane.
+    void ShowPicture(const StockOfRow& stock) { picture_.Show(stock); }
+    const StockPicturePane& Picture() const { return picture_; }
 
     // As Enter does: the focused row, if any.
     void ChooseFocused();
@@ -62,6 +69,9 @@ private:
     LRESULT OnNotify(const NMHDR& header, LPARAM lparam);
     void Create(HWND owner, const std::optional<ScreenBox>& place);
     void LayOut();
+    // The bar between the list and the picture, in client coordinates.
+    RECT SplitBar() const;
+    bool OnSplitBar(LPARAM where) const;
     void Choose(int item);
     void ShowStatus(std::size_t files, bool done);
     void CopySelected();
@@ -92,4 +102,7 @@ private:
     std::size_t chosen_row_ = SIZE_MAX;
     std::wstring cell_;  // the text the list view asked for last, which it reads after the call
     bool fit_when_read_ = true;
+    StockPicturePane picture_;
+    double list_share_ = 0.4;  // of the height the list and the picture share
+    bool dragging_ = false;
 };

@@ -141,7 +141,8 @@ public:
         const Box box = TextBox(x, y, text, anchor, size);
         if (!Fits(box)) return false;
         taken_.push_back(box);
-        canvas.Draw(ChartText{{x, y}, std::string(text), anchor, size, kind});
+        const ChartPiece piece(std::in_place_type<ChartText>, ChartText{{x, y}, std::string(text), anchor, size, kind});
+        canvas.Draw(piece);
         return true;
     }
 

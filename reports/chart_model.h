@@ -43,7 +43,7 @@ inline constexpr std::array<Rgb, static_cast<std::size_t>(Ink::kCount)> kInkColo
 constexpr Rgb ColourOf(Ink ink) { return kInkColours[static_cast<std::size_t>(ink)]; }
 
 struct ChartPoint {
-    double x, y;
+    double x = 0, y = 0;
 };
 // A dashed stroke's dash and gap; none for a solid one.
 struct Dash {
@@ -53,7 +53,7 @@ struct Dash {
 // A straight stroke.
 struct ChartLine {
     ChartPoint from, to;
-    Ink ink;
+    Ink ink = Ink::kText;
     double width = 1;
     Dash dash{};
     std::string_view kind{};  // what it is, for a reader of the SVG ("split")
@@ -61,7 +61,7 @@ struct ChartLine {
 // A run of strokes through its points.
 struct ChartPolyline {
     std::vector<ChartPoint> points;
-    Ink ink;
+    Ink ink = Ink::kText;
     double width = 1.5;
     Dash dash{};
     std::string_view kind{};
@@ -69,20 +69,20 @@ struct ChartPolyline {
 // A filled area within its outline, drawn without a stroke.
 struct ChartArea {
     std::vector<ChartPoint> outline;
-    Ink ink;
+    Ink ink = Ink::kText;
     std::string_view kind{};
 };
 // A filled box (a legend's band).
 struct ChartBox {
     ChartPoint corner;
-    double width, height;
-    Ink ink;
+    double width = 0, height = 0;
+    Ink ink = Ink::kText;
 };
 // A filled circle: a hit, a stock's mark, a legend's dot.
 struct ChartDot {
     ChartPoint centre;
-    double radius;
-    Ink ink;
+    double radius = 0;
+    Ink ink = Ink::kText;
     double opacity = 1;
     std::string_view kind{};
     std::string tip{};  // what pointing at it says: the stock and its ratio
@@ -91,8 +91,8 @@ struct ChartDot {
 // as in ink. Its arms reach 1.2 radii from the centre, 0.8 radii thick.
 struct ChartCross {
     ChartPoint centre;
-    double radius;
-    Ink ink;
+    double radius = 0;
+    Ink ink = Ink::kText;
     std::string_view kind{};
     std::string tip{};
     std::string_view group{};  // with a tip, the kind of the group holding both
@@ -102,8 +102,8 @@ enum class TextAnchor : std::uint8_t { kStart, kMiddle, kEnd };
 struct ChartText {
     ChartPoint at;
     std::string text;
-    TextAnchor anchor;
-    double size;
+    TextAnchor anchor = TextAnchor::kStart;
+    double size = 0;
     std::string_view kind{};
     Ink ink = Ink::kText;
 };

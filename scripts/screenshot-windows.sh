@@ -2,9 +2,9 @@
 # Takes docs/screenshot-windows.png: the released Windows program's client
 # area under Wine on a virtual X display, after a forecast on a worked
 # example; and docs/screenshot-windows-list.png: the list the program opens
-# beside it for a folder of exports. Wine's own fonts have no Japanese, so the picture is taken with
-# IPA P Gothic in their place. Run ./scripts/setup.sh --tests and ./scripts/release.sh
-# first.
+# beside it for a folder of exports, its first stock chosen and drawn. Wine's
+# own fonts have no Japanese, so the picture is taken with IPA P Gothic in
+# their place. Run ./scripts/setup.sh --tests and ./scripts/release.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export WINEPREFIX=$(mktemp -d) WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all LC_ALL=C.UTF-8

@@ -12,6 +12,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,7 +26,9 @@
 #include "main_window/form1_design.h"
 #include "main_window/remembered.h"
 #include "main_window/stock_rows.h"
+#include "main_window/stock_picture.h"
 #include "main_window_win32/browser_events.h"
+#include "main_window_win32/chart_gdi.h"
 #include "main_window_win32/form1_window.h"
 #include "main_window_win32/resource_ids.h"
 #include "main_window_win32/stock_list_window.h"
@@ -1050,26 +1053,152 @@ TEST_F(ProgramGivenAPriceFile, OpensItAtStart) {
     EXPECT_TRUE(TextOf(Control("予想")) == L"明日は大きな変化はないでしょう");
 }
 
+// Neither window showed the stock it held: its picture took a command and a
+// browser. Enter on a row draws it under the list, each mark in its ink
+// where the picture's model puts it; another row redraws it; a split stock
+// is drawn on its later scale with the split marked.
+TEST_F(Form1WindowTest, TheChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt) {
+    const std::wstring folder = TempFolder() + L"株価 図";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::string wandering = "日付,終値,出来高\n", split = wandering;
+    double close = 1000;
+    for (int day = 0; day < 120; ++day) {
+        close *= 1 + 0.02 * std::sin(day * 1.7) + 0.01 * std::cos(day * 0.31);
+        char row[64];
+        std::snprintf(row, sizeof row, "2024-%02d-%02d,%.0f,%d\n", 1 + day / 28, 1 + day % 28, close, 1000 + day * 7919 % 500);
+        wandering += row;
+        if (day >= 60) continue;
+        std::snprintf(row, sizeof row, "2024-%02d-%02d,%d,%d\n", 1 + day / 28, 1 + day % 28,
+                      (day >= 30 ? 200 : 1000) + day % 3, day >= 30 ? 5000 + day : 1000 + day);
+        split += row;
+    }
+    SaveFile(L"株価 図\\ソニー（6758）.csv", wandering);
+    SaveFile(L"株価 図\\分割（9999）.csv", split);
+    DropFiles(window_->Handle(), {folder});
+    PumpUntil([&] { return window_->List() && ListView_GetItemCount(window_->List()->List()) == 2; });
+    ASSERT_NE(window_->List(), nullptr);
+    const StockPicturePane& pane = window_->List()->Picture();
+    ASSERT_NE(pane.Handle(), nullptr);
+    EXPECT_TRUE(DescriptionOf(pane.Handle()) == Utf16(kPictureNone)) << Utf8(DescriptionOf(pane.Handle()));
+    RECT table, picture;
+    GetWindowRect(window_->List()->List(), &table);
+    GetWindowRect(pane.Handle(), &picture);
+    EXPECT_GE(picture.top, table.bottom);  // under the table
+
+    const HWND list = window_->List()->List();
+    const auto choose = [&](const wchar_t* file) {
+        for (int item = 0; item < ListView_GetItemCount(list); ++item) {
+            const bool it = ListRow(list, item)[9] == file;
+            ListView_SetItemState(list, item, it ? LVIS_FOCUSED | LVIS_SELECTED : 0, LVIS_FOCUSED | LVIS_SELECTED);
+        }
+        Press(list, VK_RETURN);
+        PumpUntil([&] { return pane.Model() != nullptr; });
+    };
+    choose(L"ソニー（6758）.csv");
+    ASSERT_NE(pane.Model(), nullptr);
+    const backtest::ChartModel sony = *pane.Model();  // the pane's goes with the next stock
+    EXPECT_TRUE(DescriptionOf(pane.Handle()) == Utf16(sony.description)) << Utf8(DescriptionOf(pane.Handle()));
+    EXPECT_EQ(sony.description.rfind("ソニー（6758）の2024-01-01から", 0), 0u) << sony.description;
+
+    // What the screen shows: each mark that nothing drawn later lies on, in
+    // its ink, where the model puts it.
+    SetForegroundWindow(window_->List()->Handle());
+    RedrawWindow(pane.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    RECT client;
+    GetClientRect(pane.Handle(), &client);
+    POINT origin{0, 0};
+    ClientToScreen(pane.Handle(), &origin);
+    const std::vector<std::uint32_t> shown =
+        ScreenPixels({origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    struct Drawn {
+        backtest::ChartPoint at;
+        backtest::Ink ink;
+    };
+    std::vector<Drawn> marks;
+    for (const backtest::ChartPiece& piece : sony.pieces) {
+        if (const auto* dot = std::get_if<backtest::ChartDot>(&piece); dot && dot->kind == "hit") marks.push_back({dot->centre, dot->ink});
+        if (const auto* cross = std::get_if<backtest::ChartCross>(&piece); cross && cross->kind == "miss") {
+            marks.push_back({cross->centre, cross->ink});
+        }
+    }
+    int hits = 0, misses = 0, checked = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        (marks[i].ink == backtest::Ink::kHit ? hits : misses) += 1;
+        const bool covered = std::any_of(marks.begin() + static_cast<std::ptrdiff_t>(i) + 1, marks.end(), [&](const Drawn& later) {
+            return std::hypot(later.at.x - marks[i].at.x, later.at.y - marks[i].at.y) < 8;
+        });
+        if (covered) continue;
+        const POINT at = pane.PlaceOf(marks[i].at.x, marks[i].at.y);
+        const backtest::Rgb want = backtest::ColourOf(marks[i].ink);
+        const std::uint32_t pixel = shown[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(client.right) +
+                                          static_cast<std::size_t>(at.x)];
+        EXPECT_EQ(pixel, static_cast<std::uint32_t>(want.red << 16 | want.green << 8 | want.blue)) << i;
+        ++checked;
+    }
+    EXPECT_GT(hits, 10);
+    EXPECT_GT(misses, 10);
+    EXPECT_GT(checked, 10);
+    EXPECT_NE(sony.description.find("当たった予想" + std::to_string(hits) + "日、外れた予想" + std::to_string(misses) + "日。"),
+              std::string::npos)
+        << sony.description;
+    SaveBitmap(shown, client.right, client.bottom, L"YOTSUBANE_PICTURE_SCREENSHOT");
+
+    choose(L"分割（9999）.csv");
+    ASSERT_NE(pane.Model(), nullptr);
+    EXPECT_EQ(pane.Model()->description.rfind("分割（9999）の", 0), 0u) << pane.Model()->description;
+    EXPECT_TRUE(std::any_of(pane.Model()->pieces.begin(), pane.Model()->pieces.end(), [](const backtest::ChartPiece& piece) {
+        const auto* line = std::get_if<backtest::ChartLine>(&piece);
+        return line != nullptr && line->kind == "split";
+    }));
+
+    // In high contrast the system's colours stand in: paper as a window's,
+    // hits as the selection.
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 900, 690);
+    const HGDIOBJ before = SelectObject(memory, bitmap);
+    PaintChartGdi(memory, sony, {0, 0, 900, 690}, true, nullptr);
+    EXPECT_EQ(GetPixel(memory, 2, 2), GetSysColor(COLOR_WINDOW));
+    const auto isolated = std::find_if(marks.begin(), marks.end(), [&](const Drawn& mark) {
+        return mark.ink == backtest::Ink::kHit && std::none_of(marks.begin(), marks.end(), [&](const Drawn& other) {
+                   return &other != &mark && std::hypot(other.at.x - mark.at.x, other.at.y - mark.at.y) < 8;
+               });
+    });
+    ASSERT_NE(isolated, marks.end());
+    EXPECT_EQ(GetPixel(memory, static_cast<int>(std::lround(isolated->at.x)), static_cast<int>(std::lround(isolated->at.y))),
+              GetSysColor(COLOR_HIGHLIGHT));
+    SelectObject(memory, before);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
 // A folder of exports given to the program lists its stocks in a window of
-// its own beside the main one: the picture of the README when
-// YOTSUBANE_LIST_SCREENSHOT names a file.
+// its own beside the main one, and Enter on a row draws that stock under
+// the list: the picture of the README when YOTSUBANE_LIST_SCREENSHOT names
+// a file.
 class ProgramGivenAFolder : public Program {
 protected:
     std::wstring Arguments() const override {
         const std::wstring folder = TempFolder() + L"株価 一覧";
         CreateDirectoryW(folder.c_str(), nullptr);
-        const char* stocks[][2] = {{"トヨタ自動車（7203）", "2612 2634 2598 2655 2671 2640 2689"},
-                                   {"ソニーグループ（6758）", "3120 3088 3101 3150 3122 3098 3075"},
-                                   {"任天堂（7974）", "8610 8702 8655 8590 8631 8720 8760"},
-                                   {"三菱UFJ（8306）", "1702 1715 1698 1722 1730 1741 1738"}};
-        for (const auto& [name, closes] : stocks) {
+        const std::pair<const char*, double> stocks[] = {
+            {"ソニーグループ（6758）", 3100}, {"トヨタ自動車（7203）", 2600}, {"任天堂（7974）", 8600}, {"三菱UFJ（8306）", 1700}};
+        std::uint32_t seed = 7203;
+        for (auto [name, close] : stocks) {
+            // Two years of weekdays, each close a step of a random walk.
             std::string text = "日付,終値,出来高\n";
-            int day = 16;
-            for (std::size_t at = 0;; at = std::string_view(closes).find(' ', at) + 1, ++day) {
-                const std::string_view rest = std::string_view(closes).substr(at);
-                text += "2024-12-" + std::to_string(day) + ',' + std::string(rest.substr(0, rest.find(' '))) + ',' +
-                        std::to_string(1000000 + day * 37000) + '\n';
-                if (rest.find(' ') == std::string_view::npos) break;
+            for (int day = 0, weekday = 2; day < 500; ++weekday) {
+                if (weekday % 7 >= 5) continue;
+                seed = seed * 1664525 + 1013904223;
+                close *= 1 + (static_cast<double>(seed >> 8 & 0xFFFF) / 0xFFFF - 0.49) * 0.05;
+                char row[64];
+                const int month = 1 + weekday / 28 % 12, year = 2023 + weekday / 336;
+                std::snprintf(row, sizeof row, "%d-%02d-%02d,%.0f,%u\n", year, month, 1 + weekday % 28, close,
+                              800000 + (seed >> 12) % 800000);
+                text += row;
+                ++day;
             }
             SaveFile(L"株価 一覧\\" + Utf16(name) + L".csv", text);
         }
@@ -1077,11 +1206,27 @@ protected:
     }
 };
 
-TEST_F(ProgramGivenAFolder, ListsItsStocksBesideTheWindow) {
+TEST_F(ProgramGivenAFolder, ListsItsStocksBesideTheWindowAndDrawsTheChosenOne) {
     const HWND list_window = ListWindow();
     ASSERT_NE(list_window, nullptr);
     EXPECT_EQ(RowsOf(list_window, 4), 4);
     SetForegroundWindow(list_window);
+    const HWND list = FindWindowExW(list_window, nullptr, WC_LISTVIEWW, nullptr);
+    PostMessageW(list, WM_KEYDOWN, VK_HOME, 0);
+    PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    const HWND pane = FindWindowExW(list_window, nullptr, L"Yotsubane.StockPicture", nullptr);
+    ASSERT_NE(pane, nullptr);
+    // On screen, in the hit and the miss ink, within 10 s.
+    const auto inked = [&](backtest::Ink ink) {
+        RECT shown;
+        GetWindowRect(pane, &shown);
+        const backtest::Rgb rgb = backtest::ColourOf(ink);
+        const std::vector<std::uint32_t> pixels = ScreenPixels(shown);
+        return std::count(pixels.begin(), pixels.end(), static_cast<std::uint32_t>(rgb.red << 16 | rgb.green << 8 | rgb.blue));
+    };
+    for (int i = 0; i < 100 && (inked(backtest::Ink::kHit) < 50 || inked(backtest::Ink::kMiss) < 50); ++i) Sleep(100);
+    EXPECT_GE(inked(backtest::Ink::kHit), 50);
+    EXPECT_GE(inked(backtest::Ink::kMiss), 50);
     Sleep(1000);
     RECT area;
     GetWindowRect(list_window, &area);
