@@ -11,23 +11,11 @@
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "bench/pss.h"
 #include "main_window_qt/browser_panel.h"
 #include "main_window_qt/form1.h"
-
-namespace {
-
-double PssMib() {
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    for (std::string line; std::getline(rollup, line);) {
-        if (line.starts_with("Pss:")) return std::stod(line.substr(4)) / 1024;
-    }
-    return 0;
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

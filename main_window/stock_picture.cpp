@@ -82,3 +82,25 @@ std::optional<StockPicture> PictureLoading::Take() {
     const std::lock_guard<std::mutex> lock(shared_->mutex);
     return std::exchange(shared_->picture, std::nullopt);
 }
+
+void ShownPicture::Show(const StockOfRow& stock, std::function<void()> wake) {
+    model_.reset();
+    said_ = kPictureReading;
+    loading_ = std::make_unique<PictureLoading>(stock, std::move(wake));
+}
+
+void ShownPicture::Clear() {
+    loading_.reset();
+    model_.reset();
+    said_ = kPictureNone;
+}
+
+bool ShownPicture::Take() {
+    if (!loading_) return false;
+    std::optional<StockPicture> picture = loading_->Take();
+    if (!picture) return false;
+    loading_.reset();
+    model_ = std::move(picture->model);
+    said_ = model_ ? std::string() : std::move(picture->fault);
+    return true;
+}

@@ -48,3 +48,29 @@ private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };
+
+// What a window's picture pane shows, the same in both windows: the picture,
+// or in its place what it waits for or why there is none; and what a
+// screen reader hears of it.
+class ShownPicture {
+public:
+    ShownPicture() = default;
+    // Reads `stock` as PictureLoading does, replacing what was shown or
+    // being read; `wake` as PictureLoading's.
+    void Show(const StockOfRow& stock, std::function<void()> wake);
+    // Back to saying how to choose a stock.
+    void Clear();
+    // Takes the picture read, if it is; true when what is shown changed.
+    bool Take();
+
+    const backtest::ChartModel* model() const { return model_ ? &*model_ : nullptr; }
+    // In the picture's place when there is none.
+    const std::string& said() const { return said_; }
+    // The picture's description, or what is said in its place.
+    const std::string& description() const { return model_ ? model_->description : said_; }
+
+private:
+    std::unique_ptr<PictureLoading> loading_;
+    std::optional<backtest::ChartModel> model_;
+    std::string said_{kPictureNone};
+};

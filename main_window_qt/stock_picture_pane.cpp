@@ -19,50 +19,36 @@ StockPicturePane::StockPicturePane(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(120);
     // Reached by Tab, so that a screen reader's user hears what it shows.
     setFocusPolicy(Qt::TabFocus);
-    Say(kPictureNone);
+    Changed();
 }
 
 StockPicturePane::~StockPicturePane() = default;
 
 void StockPicturePane::Show(const StockOfRow& stock) {
-    model_.reset();
-    drawn_ = {};
-    Say(kPictureReading);
     // The reading thread only posts a call here; a loading let go stops its calls first.
-    loading_ = std::make_unique<PictureLoading>(stock, [this] {
-        QMetaObject::invokeMethod(this, &StockPicturePane::Take, Qt::QueuedConnection);
-    });
+    shown_.Show(stock, [this] { QMetaObject::invokeMethod(this, &StockPicturePane::Take, Qt::QueuedConnection); });
+    Changed();
 }
 
 void StockPicturePane::Clear() {
-    loading_.reset();
-    model_.reset();
-    drawn_ = {};
-    Say(kPictureNone);
+    shown_.Clear();
+    Changed();
 }
 
 void StockPicturePane::Take() {
-    if (!loading_) return;
-    std::optional<StockPicture> picture = loading_->Take();
-    if (!picture) return;
-    loading_.reset();
-    if (!picture->model) return Say(picture->fault);
-    model_ = std::move(picture->model);
-    drawn_ = {};
-    message_.clear();
-    setAccessibleDescription(FromUtf8(model_->description));
-    update();
-    emit pictureShown();
+    if (!shown_.Take()) return;
+    Changed();
+    if (shown_.model() != nullptr) emit pictureShown();
 }
 
-void StockPicturePane::Say(std::string_view text) {
-    message_ = FromUtf8(text);
-    setAccessibleDescription(message_);
+void StockPicturePane::Changed() {
+    drawn_ = {};
+    setAccessibleDescription(FromUtf8(shown_.description()));
     update();
 }
 
 QPointF StockPicturePane::PlaceOf(double x, double y) const {
-    return model_ ? PlaceInTarget(*model_, QRectF(rect()), x, y) : QPointF();
+    return shown_.model() ? PlaceInTarget(*shown_.model(), QRectF(rect()), x, y) : QPointF();
 }
 
 void StockPicturePane::resizeEvent(QResizeEvent* event) {
@@ -72,10 +58,11 @@ void StockPicturePane::resizeEvent(QResizeEvent* event) {
 
 void StockPicturePane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!model_) {
+    const backtest::ChartModel* model = shown_.model();
+    if (model == nullptr) {
         painter.fillRect(rect(), palette().window());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, message_);
+        painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, FromUtf8(shown_.said()));
         return;
     }
     if (drawn_.size() != size() * devicePixelRatio()) {
@@ -83,7 +70,7 @@ void StockPicturePane::paintEvent(QPaintEvent*) {
         drawn_.setDevicePixelRatio(devicePixelRatio());
         drawn_.fill(palette().color(QPalette::Window));
         QPainter picture(&drawn_);
-        PaintChart(picture, *model_, QRectF(rect()));
+        PaintChart(picture, *model, QRectF(rect()));
     }
     painter.drawPixmap(0, 0, drawn_);
     if (hasFocus()) {

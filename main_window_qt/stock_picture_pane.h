@@ -7,8 +7,6 @@
 
 #include <QPixmap>
 #include <QWidget>
-#include <memory>
-#include <optional>
 
 #include "main_window/stock_picture.h"
 
@@ -24,7 +22,7 @@ public:
     void Clear();
 
     // The picture shown; none while reading, before any, or with a fault.
-    const backtest::ChartModel* model() const { return model_ ? &*model_ : nullptr; }
+    const backtest::ChartModel* model() const { return shown_.model(); }
     // Where the picture's point falls in the pane.
     QPointF PlaceOf(double x, double y) const;
 
@@ -37,10 +35,9 @@ protected:
 
 private:
     void Take();
-    void Say(std::string_view text);
+    // What is shown changed: said again to a screen reader, and drawn.
+    void Changed();
 
-    std::unique_ptr<PictureLoading> loading_;
-    std::optional<backtest::ChartModel> model_;
-    QString message_;
+    ShownPicture shown_;
     QPixmap drawn_;  // the picture at the pane's size, drawn once for each
 };

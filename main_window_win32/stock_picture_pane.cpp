@@ -15,7 +15,6 @@ constexpr UINT kPictureRead = WM_APP + 1;
 }  // namespace
 
 StockPicturePane::~StockPicturePane() {
-    loading_.reset();
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -32,40 +31,22 @@ void StockPicturePane::Create(HWND parent, HFONT font) {
     RegisterClassExW(&window_class);
     CreateWindowExW(0, kClassName, Utf16(kPictureName).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0, parent,
                     nullptr, instance, this);
-    GiveAccessibleNameAndDescription(window_, Utf16(kPictureName), [this] { return description_; });
-    Say(kPictureNone);
+    GiveAccessibleNameAndDescription(window_, Utf16(kPictureName), [this] { return Utf16(shown_.description()); });
 }
 
 void StockPicturePane::Show(const StockOfRow& stock) {
-    model_.reset();
-    Say(kPictureReading);
     // The reading thread only posts a message here; a loading let go stops its calls first.
     const HWND window = window_;
-    loading_ = std::make_unique<PictureLoading>(stock, [window] { PostMessageW(window, kPictureRead, 0, 0); });
+    shown_.Show(stock, [window] { PostMessageW(window, kPictureRead, 0, 0); });
+    Changed();
 }
 
 void StockPicturePane::Clear() {
-    loading_.reset();
-    model_.reset();
-    Say(kPictureNone);
+    shown_.Clear();
+    Changed();
 }
 
-void StockPicturePane::Take() {
-    if (!loading_) return;
-    std::optional<StockPicture> picture = loading_->Take();
-    if (!picture) return;
-    loading_.reset();
-    if (!picture->model) return Say(picture->fault);
-    model_ = std::move(picture->model);
-    message_.clear();
-    description_ = Utf16(model_->description);
-    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
-    InvalidateRect(window_, nullptr, FALSE);
-}
-
-void StockPicturePane::Say(std::string_view text) {
-    message_ = Utf16(text);
-    description_ = message_;
+void StockPicturePane::Changed() {
     if (window_ == nullptr) return;
     NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
     InvalidateRect(window_, nullptr, FALSE);
@@ -74,22 +55,23 @@ void StockPicturePane::Say(std::string_view text) {
 POINT StockPicturePane::PlaceOf(double x, double y) const {
     RECT client;
     GetClientRect(window_, &client);
-    return model_ ? PlaceInTarget(*model_, client, x, y) : POINT{};
+    return shown_.model() ? PlaceInTarget(*shown_.model(), client, x, y) : POINT{};
 }
 
 void StockPicturePane::Paint(HDC dc, const RECT& client) const {
     const bool high_contrast = HighContrastOn();
     const HBRUSH window = GetSysColorBrush(high_contrast ? COLOR_WINDOW : COLOR_BTNFACE);
     FillRect(dc, &client, window);
-    if (model_) {
-        PaintChartGdi(dc, *model_, client, high_contrast, font_);
+    if (const backtest::ChartModel* model = shown_.model()) {
+        PaintChartGdi(dc, *model, client, high_contrast, font_);
     } else {
         RECT text = client;
         InflateRect(&text, -12, -12);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(high_contrast ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
         const HGDIOBJ before = SelectObject(dc, font_);
-        DrawTextW(dc, message_.c_str(), static_cast<int>(message_.size()), &text,
+        const std::wstring said = Utf16(shown_.said());
+        DrawTextW(dc, said.c_str(), static_cast<int>(said.size()), &text,
                   DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
         SelectObject(dc, before);
     }
@@ -110,7 +92,7 @@ LRESULT CALLBACK StockPicturePane::WindowProc(HWND window, UINT message, WPARAM 
 LRESULT StockPicturePane::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case kPictureRead:
-            Take();
+            if (shown_.Take()) Changed();
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint;

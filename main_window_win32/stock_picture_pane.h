@@ -9,10 +9,6 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "main_window/stock_picture.h"
 
@@ -32,21 +28,18 @@ public:
     void Clear();
 
     // The picture shown; none while reading, before any, or with a fault.
-    const backtest::ChartModel* Model() const { return model_ ? &*model_ : nullptr; }
+    const backtest::ChartModel* Model() const { return shown_.model(); }
     // Where the picture's point falls in the pane's client area.
     POINT PlaceOf(double x, double y) const;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
-    void Take();
-    void Say(std::string_view text);
+    // What is shown changed: said again to a screen reader, and drawn.
+    void Changed();
     void Paint(HDC dc, const RECT& client) const;
 
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
-    std::unique_ptr<PictureLoading> loading_;
-    std::optional<backtest::ChartModel> model_;
-    std::wstring message_;      // said in the picture's place
-    std::wstring description_;  // what a screen reader hears
+    ShownPicture shown_;
 };
