@@ -1,5 +1,6 @@
 #include "main_window_qt/stock_picture_pane.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
@@ -11,9 +12,18 @@ namespace {
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A screen reader hears the pane as a picture (an image in AT-SPI), not as
+// an empty panel.
+QAccessibleInterface* PictureAccessible(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String("StockPicturePane") || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
 }  // namespace
 
 StockPicturePane::StockPicturePane(QWidget* parent) : QWidget(parent) {
+    static const bool accessible_as_picture = (QAccessible::installFactory(PictureAccessible), true);
+    (void)accessible_as_picture;
     setObjectName("StockPicture");
     setAccessibleName(FromUtf8(kPictureName));
     setMinimumHeight(120);

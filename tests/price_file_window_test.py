@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The window reads price files, used through AT-SPI as a screen reader
 would: `yotsubane FILE` with a single stock's file, a market file and a
-folder of a user's files (the list, a table whose headers name its columns;
-choosing from it by the keyboard is form1_test's, as this display's
+folder of a user's files (the list, a table whose headers name its columns,
+and under it the chosen stock's picture; choosing from it by the keyboard is
+stock_list_test's, as this display's
 synthesized keys reach no window), and a broken file. The six entries must be the
 file's last three days as yotsubane-forecast rewrites them, the verdict
 yotsubane-forecast --backtest's 最新の予想, the record in the verdict's
@@ -198,6 +199,11 @@ def folder_of_files(folder):
         assert cells[2][9] == "壊れた.csv" and cells[2][4] == "読めないファイル", cells[2]
         assert fault_line(os.path.join(stocks, "壊れた.csv")).endswith(":" + cells[2][8]), cells[2]
         assert window.dialog("株価ファイルを読めません") is None
+        # Under the table, the picture of the stock the window will hold: a
+        # picture to a screen reader, saying how to choose one until then.
+        picture = next(n for n in nodes(window.app) if n.name == "予想の記録の図")
+        assert picture.getRole() == pyatspi.ROLE_IMAGE, picture.getRoleName()
+        assert picture.description.startswith("一覧の銘柄を Enter かダブルクリックで選ぶと"), picture.description
     finally:
         window.close()
 

@@ -3,6 +3,7 @@
 // marked, the title naming the file, and the window answering while a file
 // that never ends is read.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -496,6 +497,12 @@ void StockListTest::theChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt() {
     QCOMPARE(pane->accessibleDescription(), QStringLiteral("ソニー（6758）の2024-01-04から2024-01-09までの終値と予想：当たった予想%1日、外れた予想%2日。")
                                                  .arg(hits)
                                                  .arg(misses));
+    // As a screen reader hears it: a picture, named, with that description.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(pane);
+    QVERIFY(heard != nullptr);
+    QCOMPARE(heard->role(), QAccessible::Graphic);
+    QCOMPARE(heard->text(QAccessible::Name), FromUtf8(kPictureName));
+    QCOMPARE(heard->text(QAccessible::Description), pane->accessibleDescription());
     // Each mark in its ink where the model puts it, in the pane as shown.
     const QImage shown = pane->grab().toImage();
     for (const backtest::ChartPiece& piece : sony->pieces) {
