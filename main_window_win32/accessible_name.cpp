@@ -12,6 +12,7 @@ namespace {
 struct OwnTexts {
     std::optional<std::wstring> name;
     std::function<std::wstring()> description;
+    std::optional<LONG> role;  // for a control the system has no role for (a picture)
 };
 
 // The system's accessible object with another name or description;
@@ -66,7 +67,10 @@ public:
         return inner_->get_accValue(child, value);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-        return inner_->get_accRole(child, role);
+        if (!IsSelf(child) || !texts_.role) return inner_->get_accRole(child, role);
+        role->vt = VT_I4;
+        role->lVal = *texts_.role;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         return inner_->get_accState(child, state);
@@ -138,14 +142,15 @@ LRESULT CALLBACK NamedProc(HWND control, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 void GiveAccessibleName(HWND control, const std::wstring& name) {
-    SetWindowSubclass(control, NamedProc, 2, reinterpret_cast<DWORD_PTR>(new OwnTexts{name, {}}));
+    SetWindowSubclass(control, NamedProc, 2, reinterpret_cast<DWORD_PTR>(new OwnTexts{name, {}, std::nullopt}));
 }
 
 void GiveAccessibleDescription(HWND control, std::function<std::wstring()> description) {
     SetWindowSubclass(control, NamedProc, 2,
-                      reinterpret_cast<DWORD_PTR>(new OwnTexts{std::nullopt, std::move(description)}));
+                      reinterpret_cast<DWORD_PTR>(new OwnTexts{std::nullopt, std::move(description), std::nullopt}));
 }
 
-void GiveAccessibleNameAndDescription(HWND control, const std::wstring& name, std::function<std::wstring()> description) {
-    SetWindowSubclass(control, NamedProc, 2, reinterpret_cast<DWORD_PTR>(new OwnTexts{name, std::move(description)}));
+void GiveAccessiblePicture(HWND control, const std::wstring& name, std::function<std::wstring()> description) {
+    SetWindowSubclass(control, NamedProc, 2,
+                      reinterpret_cast<DWORD_PTR>(new OwnTexts{name, std::move(description), ROLE_SYSTEM_GRAPHIC}));
 }

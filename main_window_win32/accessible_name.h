@@ -15,5 +15,5 @@ void GiveAccessibleName(HWND control, const std::wstring& name);
 
 // `description` is asked each time a screen reader asks.
 void GiveAccessibleDescription(HWND control, std::function<std::wstring()> description);
-// Both, for a control that has neither of its own (a picture).
-void GiveAccessibleNameAndDescription(HWND control, const std::wstring& name, std::function<std::wstring()> description);
+// A window that draws a picture: a graphic to a screen reader, with both.
+void GiveAccessiblePicture(HWND control, const std::wstring& name, std::function<std::wstring()> description);

@@ -31,7 +31,7 @@ void StockPicturePane::Create(HWND parent, HFONT font) {
     RegisterClassExW(&window_class);
     CreateWindowExW(0, kClassName, Utf16(kPictureName).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0, parent,
                     nullptr, instance, this);
-    GiveAccessibleNameAndDescription(window_, Utf16(kPictureName), [this] { return Utf16(shown_.description()); });
+    GiveAccessiblePicture(window_, Utf16(kPictureName), [this] { return Utf16(shown_.description()); });
 }
 
 void StockPicturePane::Show(const StockOfRow& stock) {

@@ -1080,6 +1080,22 @@ TEST_F(Form1WindowTest, TheChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt)
     const StockPicturePane& pane = window_->List()->Picture();
     ASSERT_NE(pane.Handle(), nullptr);
     EXPECT_TRUE(DescriptionOf(pane.Handle()) == Utf16(kPictureNone)) << Utf8(DescriptionOf(pane.Handle()));
+    {
+        // A graphic to a screen reader, named.
+        IAccessible* heard = nullptr;
+        ASSERT_EQ(AccessibleObjectFromWindow(pane.Handle(), OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&heard)), S_OK);
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        VARIANT role{};
+        heard->get_accRole(self, &role);
+        EXPECT_EQ(role.lVal, ROLE_SYSTEM_GRAPHIC);
+        BSTR name = nullptr;
+        heard->get_accName(self, &name);
+        EXPECT_TRUE(name != nullptr && std::wstring(name) == Utf16(kPictureName));
+        SysFreeString(name);
+        heard->Release();
+    }
     RECT table, picture;
     GetWindowRect(window_->List()->List(), &table);
     GetWindowRect(pane.Handle(), &picture);
