@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@
 #include "fuzz/properties.h"
 #include "price_files/price_file.h"
 #include "reports/chart.h"
+#include "reports/chart_model.h"
 #include "reports/report_json.h"
 #include "reports/report_text.h"
 #include "reports/report_writer.h"
@@ -159,6 +161,33 @@ PriceFileOutcome ReadInChunks(std::string_view data, std::size_t chunk,
     return outcome;
 }
 
+// The laid-out picture the windows paint: every place finite and inside
+// the picture, and a mark for each verdict the report counts, hit or miss.
+void CheckStockModel(const backtest::NamedReport& named, const backtest::TradingDays& days) {
+    const backtest::ChartModel model = backtest::StockChartModel(named, days);
+    const auto inside = [&](const backtest::ChartPoint& at) {
+        return std::isfinite(at.x) && std::isfinite(at.y) && at.x >= -1 && at.x <= model.width + 1 && at.y >= -1 &&
+               at.y <= model.height + 1;
+    };
+    int hits = 0, misses = 0;
+    for (const backtest::ChartPiece& piece : model.pieces) {
+        if (const auto* dot = std::get_if<backtest::ChartDot>(&piece)) {
+            Require(inside(dot->centre));
+            hits += dot->kind == "hit";
+        } else if (const auto* cross = std::get_if<backtest::ChartCross>(&piece)) {
+            Require(inside(cross->centre));
+            misses += cross->kind == "miss";
+        } else if (const auto* line = std::get_if<backtest::ChartLine>(&piece)) {
+            Require(inside(line->from) && inside(line->to));
+        } else if (const auto* polyline = std::get_if<backtest::ChartPolyline>(&piece)) {
+            Require(std::all_of(polyline->points.begin(), polyline->points.end(), inside));
+        } else if (const auto* text = std::get_if<backtest::ChartText>(&piece)) {
+            Require(inside(text->at));
+        }
+    }
+    Require(hits == named.report.hits && misses == named.report.called - named.report.hits);
+}
+
 // The reports of the stocks that read, under a file name of any bytes.
 void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
     std::vector<backtest::NamedReport> reports;
@@ -176,6 +205,7 @@ void CheckReports(std::vector<backtest::Stock>& stocks, std::string_view file) {
     const backtest::Stock& first = *std::find_if(stocks.begin(), stocks.end(), [](const auto& s) { return !s.fault; });
     Require(WellFormedXml(backtest::StockChart(reports.front(), first.days)));
     Require(WellFormedXml(backtest::ManyStocksChart(reports)));
+    CheckStockModel(reports.front(), first.days);
 }
 
 bool SameReport(const backtest::Report& a, const backtest::Report& b) {
