@@ -5,7 +5,8 @@
 // process's PSS with the list alone and with a picture shown. Prints one
 // line of figures: the median and the slowest of the choices.
 //
-// usage: stock_picture FOLDER ROWS
+// usage: stock_picture PATH ROWS [CHOICES]   (a folder or a market file; the
+// rows it lists; how many to choose, from the first: all unless given)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,13 +24,14 @@
 #include "main_window_qt/stock_picture_pane.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fputs("usage: stock_picture FOLDER ROWS\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: stock_picture PATH ROWS [CHOICES]\n", stderr);
         return 2;
     }
     BrowserPanel::PrepareProcess();
     QApplication app(argc, argv);
     const int rows = std::stoi(argv[2]);
+    const int choices = argc == 4 ? std::stoi(argv[3]) : rows;
     Form1 window(QUrl("http://127.0.0.1:9/"));  // a closed port: the panel stays quiet
     window.show();
     window.OpenPriceFiles({QFile::decodeName(argv[1])});
@@ -53,7 +55,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(pane, &StockPicturePane::pictureShown, [&] {
             pane->repaint();  // painted now, as the screen shows it
             times.push_back(clock.elapsed());
-            if (++row < rows) return choose();
+            if (++row < choices) return choose();
             std::sort(times.begin(), times.end());
             std::printf("drawn_median_ms %lld drawn_slowest_ms %lld pss_list_mib %.1f pss_picture_mib %.1f\n",
                         static_cast<long long>(times[times.size() / 2]), static_cast<long long>(times.back()), pss_list,

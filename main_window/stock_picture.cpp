@@ -30,7 +30,8 @@ std::optional<StockPicture> PictureOf(const StockOfRow& stock, const std::atomic
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closed_at_return(stream, std::fclose);
         std::vector<backtest::Stock> stocks;
         try {
-            stocks = backtest::ReadPriceFile(stream, backtest::PriceFileReader::Keep::kDays, 4, backtest::Splits::kTaken, stop);
+            // A market's other stocks are passed over: one stock's days are kept, not a market's.
+            stocks = backtest::ReadStockOfFile(stream, stock.code, backtest::Splits::kTaken, stop);
         } catch (const backtest::PriceFileError& error) {
             return StockPicture{std::nullopt, FaultOf(stock, error.line(), error.message())};
         } catch (const backtest::ReadingStopped&) {

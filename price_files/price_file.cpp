@@ -128,7 +128,8 @@ struct PriceFileReader::State {
           fewest_days(reading.fewest_days),
           splits(reading.splits),
           backwards_allowed(reading.backwards_allowed),
-          backwards(reading.backwards) {
+          backwards(reading.backwards),
+          only_code(std::move(reading.only_code)) {
         if (reading.text == Text::kShiftJis) {
             decoding = Decoding::kShiftJis;
             shift_jis.emplace();
@@ -154,6 +155,7 @@ struct PriceFileReader::State {
     bool backwards_allowed = false;
     bool backwards = false;
     bool row_seen = false;  // reading backwards: the footer, if any, is behind
+    std::optional<std::string> only_code;
 
     // The record being gathered: a quoted field may hold line breaks, so a
     // record can span lines, and chunks. Where the scan of its quotes is:
@@ -211,10 +213,10 @@ struct PriceFileReader::State {
     Stock Finish(StockSoFar& stock);
     Text TextSoFar() const { return decoding == Decoding::kShiftJis ? Text::kShiftJis : Text::kUtf8OrShiftJis; }
     Reading AsShiftJis() const {
-        return {Text::kShiftJis, keep, fewest_days, splits, backwards_allowed, backwards, header_line};
+        return {Text::kShiftJis, keep, fewest_days, splits, backwards_allowed, backwards, header_line, only_code};
     }
-    Reading KeepingDays() const { return {TextSoFar(), Keep::kDays, fewest_days, splits}; }
-    Reading Backwards() const { return {TextSoFar(), keep, fewest_days, splits, true, true, header_line}; }
+    Reading KeepingDays() const { return {TextSoFar(), Keep::kDays, fewest_days, splits, false, false, 0, only_code}; }
+    Reading Backwards() const { return {TextSoFar(), keep, fewest_days, splits, true, true, header_line, only_code}; }
     // A stock whose rows go back in time, in a file read forwards that can
     // be read from its end.
     bool MayReadBackwards(int date, int counted_to) const {
@@ -313,6 +315,8 @@ std::optional<std::vector<Stock>> PriceFileReader::Finish() {
         throw s.close_only_line ? NoVolumeColumn(*s.close_only_line) : NoHeader();
     }
     if (s.again) return std::nullopt;
+    // The one stock asked for may have gone from the file: none, not a fault.
+    if (s.stocks.empty() && s.only_code && s.columns->code != kNoColumn) return std::vector<Stock>();
     if (s.stocks.empty()) s.stocks.push_back({std::nullopt, TradingDays(s.arena), {}, nullptr, {}});
     // Read backwards, the stocks in the order their first rows stand.
     if (s.backwards) {
@@ -502,6 +506,7 @@ void PriceFileReader::State::Row(std::string_view text) {
         throw TooManyLines(record_line);
     }
     const std::string_view code = columns->code == kNoColumn ? std::string_view() : fields[static_cast<std::size_t>(columns->code)];
+    if (only_code && columns->code != kNoColumn && StockCode(code, code_buffer) != *only_code) return;
     const std::size_t stock = StockOf(code);
     if (columns->name != kNoColumn && static_cast<std::size_t>(columns->name) < fields.size()) {
         // The first name in the file: backwards, the last one met.
@@ -649,7 +654,8 @@ std::vector<Stock> ReadPriceFile(std::string_view bytes, std::size_t chunk, Pric
         for (std::size_t at = 0; at < bytes.size() && whole; at += chunk) whole = reader.Feed(bytes.substr(at, chunk));
         return whole;
     };
-    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, keep, 4, splits}, keep, feed, [] {});
+    return ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, keep, 4, splits, false, false, 0, std::nullopt}, keep,
+                            feed, [] {});
 }
 
 namespace {
@@ -769,8 +775,10 @@ bool FeedBackwards(PriceFileReader& reader, std::FILE* file, std::size_t header_
 
 }  // namespace
 
-std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits,
-                                 const std::atomic<bool>* stop) {
+namespace {
+
+std::vector<Stock> ReadFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits,
+                            const std::atomic<bool>* stop, const std::optional<std::string>& only_code) {
     const std::optional<Snapshot> before = SnapshotOf(file);
     // A pipe is read once: its days are kept, in case its rows leave date order.
     const bool seekable = std::fseek(file, 0, SEEK_CUR) == 0;
@@ -791,11 +799,23 @@ std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, st
     const auto rewind = [file] {
         if (std::fseek(file, 0, SEEK_SET) != 0) throw PipeCannotBeReadAgain();
     };
-    std::vector<Stock> stocks = ReadAgainAsAsked(
-        {PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days, splits, seekable && before.has_value()}, keep,
-        feed, rewind);
+    std::vector<Stock> stocks = ReadAgainAsAsked({PriceFileReader::Text::kUtf8OrShiftJis, first_keep, fewest_days, splits,
+                                                  seekable && before.has_value(), false, 0, only_code},
+                                                 keep, feed, rewind);
     if (before && SnapshotOf(file) != before) throw ChangedWhileRead();
     return stocks;
+}
+
+}  // namespace
+
+std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep, std::size_t fewest_days, Splits splits,
+                                 const std::atomic<bool>* stop) {
+    return ReadFile(file, keep, fewest_days, splits, stop, std::nullopt);
+}
+
+std::vector<Stock> ReadStockOfFile(std::FILE* file, const std::optional<std::string>& code, Splits splits,
+                                   const std::atomic<bool>* stop) {
+    return ReadFile(file, PriceFileReader::Keep::kDays, 4, splits, stop, code);
 }
 
 }  // namespace backtest

@@ -126,6 +126,11 @@ public:
         // other from the last up, each numbered as in the file (NextLineIs).
         bool backwards = false;
         std::size_t header_line = 0;
+        // A file with a code column: only the stock of this code (as
+        // StockCode reads it); the rows of the others are passed over once
+        // their date and figures are read, so that one stock of a market
+        // costs the memory of that stock alone.
+        std::optional<std::string> only_code;
     };
     PriceFileReader();
     explicit PriceFileReader(Reading reading);
@@ -174,5 +179,11 @@ struct ReadingStopped {};
 std::vector<Stock> ReadPriceFile(std::FILE* file, PriceFileReader::Keep keep = PriceFileReader::Keep::kDays,
                                  std::size_t fewest_days = 4, Splits splits = Splits::kTaken,
                                  const std::atomic<bool>* stop = nullptr);
+
+// The same, its days kept, for the stock of `code` alone where the file has
+// a code column (Reading::only_code): that stock, or none where the file no
+// longer holds it. Without a code column, the file's one stock.
+std::vector<Stock> ReadStockOfFile(std::FILE* file, const std::optional<std::string>& code, Splits splits = Splits::kTaken,
+                                   const std::atomic<bool>* stop = nullptr);
 
 }  // namespace backtest

@@ -596,6 +596,67 @@ TEST(ReadPriceFile, AFileWrittenNewestFirstIsReadFromItsEndAsReadForwards) {
     }
 }
 
+// A market's one stock, read with its days for its picture, is what reading
+// the whole file gives of it, whatever the code's width, the rows' order,
+// the text's encoding or a split; reading every stock's days to draw one
+// took the whole market's memory.
+TEST(ReadStockOfFile, GivesTheStockAsTheWholeFileDoesAndNoOther) {
+    std::string split = "Date,Code,Close,Volume\n";
+    for (int day = 0; day < 100; ++day) {
+        const std::string date = "2024-" + std::string(day / 28 + 1 < 10 ? "0" : "") + std::to_string(day / 28 + 1) + "-" +
+                                 (day % 28 + 1 < 10 ? "0" : "") + std::to_string(day % 28 + 1);
+        split += date + ",9984," + std::to_string(day >= 60 ? 500 + day % 7 : 1000 + day % 7) + "," +
+                 std::to_string(day >= 60 ? 2000 + day % 5 * 100 : 1000 + day % 5 * 50) + "\n";
+        split += date + ",1301," + std::to_string(300 + day % 11) + ",100\n";
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> code;
+    } cases[] = {
+        {"oldest first", "Date,Code,Name,Close,Volume\n2024-01-04,7203,トヨタ,10,5\n2024-01-04,6758,ソニー,20,5\n"
+                         "2024-01-05,７２０３,トヨタ,12,6\n2024-01-05,6758,ソニー,19,6\n2024-01-09, 7203,トヨタ,11,9\n"
+                         "2024-01-09,6758,ソニー,21,9\n2024-01-10,7203　,トヨタ,13,7\n2024-01-10,6758,ソニー,22,7\n",
+         "7203"},
+        {"newest first", "Date,Code,Close,Volume\n2024-01-10,A,13,7\n2024-01-10,B,22,7\n2024-01-09,A,11,9\n"
+                         "2024-01-09,B,21,9\n2024-01-05,A,12,6\n2024-01-05,B,19,6\n2024-01-04,A,10,5\n2024-01-04,B,20,5\n",
+         "B"},
+        {"a split", split, "9984"},
+        {"Shift_JIS", "\x83\x52\x81\x5b\x83\x68,\x93\xfa\x95\x74,\x8f\x49\x92\x6c,\x8f\x6f\x97\x88\x8d\x82\n"
+                      "1,2024-01-04,10,5\n2,2024-01-04,20,5\n1,2024-01-05,12,6\n2,2024-01-05,19,6\n1,2024-01-09,11,9\n"
+                      "2,2024-01-09,21,9\n1,2024-01-10,13,7\n2,2024-01-10,22,7\n",
+         "2"},
+        {"no code column", Rows({{"2024-01-04", 10, 5}, {"2024-01-05", 12, 6}, {"2024-01-09", 11, 9}, {"2024-01-10", 13, 7}}),
+         std::nullopt},
+        {"the code gone", "Date,Code,Close,Volume\n2024-01-04,A,10,5\n2024-01-05,A,12,6\n2024-01-09,A,11,9\n2024-01-10,A,13,7\n",
+         "Z"},
+    };
+    const TempFolder folder(u8"one_stock");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / "market.csv").string();
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), out), c.bytes.size());
+        std::fclose(out);
+        std::vector<backtest::Stock> whole = ReadPriceFile(c.bytes, 1 << 16, backtest::PriceFileReader::Keep::kDays);
+        std::erase_if(whole, [&](const backtest::Stock& stock) { return stock.code != c.code; });
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<backtest::Stock> one = backtest::ReadStockOfFile(file, c.code);
+        std::fclose(file);
+        ASSERT_EQ(one.size(), whole.size());
+        if (one.empty()) continue;
+        EXPECT_EQ(Described(one, backtest::PriceFileReader::Keep::kDays, false),
+                  Described(whole, backtest::PriceFileReader::Keep::kDays, false));
+        ASSERT_EQ(one.front().days.size(), whole.front().days.size());
+        for (std::size_t day = 0; day < one.front().days.size(); ++day) {
+            EXPECT_EQ(one.front().days[day].date, whole.front().days[day].date);
+            EXPECT_EQ(one.front().days[day].close, whole.front().days[day].close);
+        }
+    }
+}
+
 // A pipe cannot be read again: its days are kept from the start, so that
 // rows leaving date order late still read.
 TEST(ReadPriceFile, APipeIsReadOnceWhateverTheOrderOfItsRows) {
