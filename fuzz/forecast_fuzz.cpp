@@ -18,7 +18,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -241,6 +243,32 @@ void CheckReportsOnly(std::string_view data, std::size_t chunk, const PriceFileO
     }
 }
 
+// One stock of a market read alone, as a window reads it to draw it, is
+// what reading the whole file gives of it: its days, name and report.
+void CheckOneStock(std::string_view data, const PriceFileOutcome& whole) {
+    if (!whole.fault.empty()) return;
+    std::string bytes(data);
+    for (std::size_t i = 0; i < whole.stocks.size() && i < 2; ++i) {
+        const backtest::Stock& wanted = whole.stocks[i];
+        std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+        if (file == nullptr) return;
+        PriceFileOutcome alone;
+        try {
+            alone.stocks = backtest::ReadStockOfFile(file, wanted.code);
+        } catch (const backtest::PriceFileError& error) {
+            alone.line = error.line();
+            alone.fault = error.what();
+        }
+        std::fclose(file);
+        PriceFileOutcome expected;
+        expected.stocks.push_back({wanted.code, wanted.name, wanted.days, wanted.report,
+                                   wanted.fault ? std::make_unique<backtest::PriceFileError>(*wanted.fault) : nullptr,
+                                   wanted.titled});
+        Require(alone == expected);
+        Require(alone.stocks.front().name == wanted.name && (wanted.fault || SameReport(alone.stocks.front().report, wanted.report)));
+    }
+}
+
 // A file either fails with a one-line fault or gives days in rising date
 // order; and neither how it is cut into chunks nor whether its days are kept
 // changes anything.
@@ -262,6 +290,7 @@ void CheckPriceFile(std::string_view data) {
     if (!data.empty()) Require(ReadInChunks(data, 1 + static_cast<unsigned char>(data.back()) % data.size()) == whole);
     CheckReportsOnly(data, std::max<std::size_t>(data.size(), 1), whole);
     CheckReportsOnly(data, 1, whole);
+    CheckOneStock(data, whole);
     PriceFileOutcome outcome = ReadInChunks(data, std::max<std::size_t>(data.size(), 1));
     if (outcome.fault.empty()) CheckReports(outcome.stocks, data.substr(0, std::min<std::size_t>(data.size(), 24)));
 }
