@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 #include <tuple>
+#include <utility>
 
 #include "counting/report.h"
 #include "price_files/dates.h"
@@ -22,34 +23,23 @@ constexpr double kTitleSize = 17;
 
 using Points = std::vector<ChartPoint>;
 
-class Recorder final : public ChartCanvas {
-public:
-    explicit Recorder(ChartModel& model) : model_(model) {}
-    void Begin(double width, double height, std::string_view description) override {
-        model_.width = width;
-        model_.height = height;
-        model_.description = description;
-    }
-    void Draw(const ChartPiece& piece) override { model_.pieces.push_back(piece); }
-    void End() override {}
-
-private:
-    ChartModel& model_;
-};
-
-// Pieces held back, drawn later in the order they came: while their place
-// in the picture waits on texts laid out after them.
+// Keeps what it is given: a picture held whole, or pieces held back while
+// their place in the picture waits on texts laid out after them.
 class Held final : public ChartCanvas {
 public:
-    void Begin(double, double, std::string_view) override {}
-    void Draw(const ChartPiece& piece) override { pieces_.push_back(piece); }
+    void Begin(double width, double height, std::string_view description) override {
+        model.width = width;
+        model.height = height;
+        model.description = description;
+    }
+    void Draw(const ChartPiece& piece) override { model.pieces.push_back(piece); }
     void End() override {}
+    // The pieces, in the order they came.
     void DrawOn(ChartCanvas& canvas) const {
-        for (const ChartPiece& piece : pieces_) canvas.Draw(piece);
+        for (const ChartPiece& piece : model.pieces) canvas.Draw(piece);
     }
 
-private:
-    std::vector<ChartPiece> pieces_;
+    ChartModel model;
 };
 
 // A tick's value with as many decimals as the step between ticks needs, so
@@ -475,10 +465,9 @@ void LayOutStockChart(const NamedReport& named, const TradingDays& days, ChartCa
 }
 
 ChartModel StockChartModel(const NamedReport& named, const TradingDays& days, Splits splits) {
-    ChartModel model;
-    Recorder recorder(model);
-    LayOutStockChart(named, days, recorder, splits);
-    return model;
+    Held held;
+    LayOutStockChart(named, days, held, splits);
+    return std::move(held.model);
 }
 
 namespace {
