@@ -245,6 +245,7 @@ HWND Form1Window::Control(std::string_view name) const {
 }
 
 bool Form1Window::PreTranslateMessage(MSG& message) {
+    if (list_ && list_->TabBetweenParts(message)) return true;
     // F5, here or in the list: what was last opened, read again.
     if (message.message == WM_KEYDOWN && message.wParam == VK_F5 && !opened_.empty()) {
         ReadAgain();

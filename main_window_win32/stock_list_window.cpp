@@ -276,6 +276,13 @@ void StockListWindow::SortBy(int column) {
     InvalidateRect(list_, nullptr, FALSE);
 }
 
+bool StockListWindow::TabBetweenParts(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || window_ == nullptr) return false;
+    if (message.hwnd != list_ && message.hwnd != picture_.Handle()) return false;
+    SetFocus(message.hwnd == list_ ? picture_.Handle() : list_);
+    return true;
+}
+
 void StockListWindow::ChooseFocused() { Choose(ListView_GetNextItem(list_, -1, LVNI_FOCUSED)); }
 
 void StockListWindow::Do(Command command) {

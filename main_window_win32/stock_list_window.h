@@ -45,6 +45,11 @@ public:
     void ShowPicture(const StockOfRow& stock) { picture_.Show(stock); }
     const StockPicturePane& Picture() const { return picture_; }
 
+    // Tab and Shift+Tab within the list window, between the table and the
+    // picture, as in a dialog; true when `message` was one of them. (The
+    // window is no dialog: a dialog's Enter would never reach the table.)
+    bool TabBetweenParts(const MSG& message);
+
     // As Enter does: the focused row, if any.
     void ChooseFocused();
 

@@ -1115,6 +1115,11 @@ TEST_F(Form1WindowTest, TheChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt)
     const backtest::ChartModel sony = *pane.Model();  // the pane's goes with the next stock
     EXPECT_TRUE(DescriptionOf(pane.Handle()) == Utf16(sony.description)) << Utf8(DescriptionOf(pane.Handle()));
     EXPECT_EQ(sony.description.rfind("ソニー（6758）の2024-01-01から", 0), 0u) << sony.description;
+    // Tab goes to the picture, where a screen reader says what it shows, and back.
+    Press(list, VK_TAB);
+    EXPECT_EQ(GetFocus(), pane.Handle());
+    Press(pane.Handle(), VK_TAB);
+    EXPECT_EQ(GetFocus(), list);
 
     // What the screen shows: each mark that nothing drawn later lies on, in
     // its ink, where the model puts it.
