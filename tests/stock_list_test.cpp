@@ -503,6 +503,10 @@ void StockListTest::theChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt() {
     QCOMPARE(heard->role(), QAccessible::Graphic);
     QCOMPARE(heard->text(QAccessible::Name), FromUtf8(kPictureName));
     QCOMPARE(heard->text(QAccessible::Description), pane->accessibleDescription());
+    // Tab goes from the table to the picture, where a screen reader says what it shows.
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(table->window()->focusWidget(), pane);
+    table->setFocus();
     // Each mark in its ink where the model puts it, in the pane as shown.
     const QImage shown = pane->grab().toImage();
     for (const backtest::ChartPiece& piece : sony->pieces) {
