@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -216,15 +217,22 @@ void StockListWindow::ShowStatus(std::size_t files, bool done) {
     SetWindowTextW(status_, Utf16(ListStatus(rows_, files, done)).c_str());
 }
 
+int StockListWindow::SharedHeight() const {
+    RECT client;
+    GetClientRect(window_, &client);
+    const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
+    return std::max(0, static_cast<int>(client.bottom) - MulDiv(22 + 6, static_cast<int>(dpi), 96));
+}
+
 RECT StockListWindow::SplitBar() const {
     RECT client;
     GetClientRect(window_, &client);
     const UINT dpi = GetDpiForWindow(window_) == 0 ? 96 : GetDpiForWindow(window_);
     const auto px = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
-    const int shared = std::max(0, static_cast<int>(client.bottom) - px(22) - px(6));
+    const int shared = SharedHeight();
     // Neither the list nor the picture shrinks to nothing.
     const int least = std::min(px(80), shared / 2);
-    const int top = std::clamp(static_cast<int>(shared * list_share_), least, shared - least);
+    const int top = std::clamp(static_cast<int>(std::lround(shared * list_share_)), least, shared - least);
     return {0, top, client.right, top + px(6)};
 }
 
@@ -418,16 +426,16 @@ LRESULT StockListWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_LBUTTONDOWN:
             if (OnSplitBar(lparam)) {
+                // The bar moves with the pointer from where it was taken.
+                drag_offset_ = static_cast<short>(HIWORD(lparam)) - SplitBar().top;
                 dragging_ = true;
                 SetCapture(window_);
             }
             return 0;
         case WM_MOUSEMOVE:
             if (dragging_) {
-                RECT client;
-                GetClientRect(window_, &client);
-                const int y = static_cast<short>(HIWORD(lparam));
-                list_share_ = std::clamp(static_cast<double>(y) / std::max(1L, client.bottom), 0.0, 1.0);
+                const int top = static_cast<short>(HIWORD(lparam)) - drag_offset_;
+                list_share_ = std::clamp(static_cast<double>(top) / std::max(1, SharedHeight()), 0.0, 1.0);
                 LayOut();
             }
             return 0;

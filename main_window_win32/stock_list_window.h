@@ -74,7 +74,9 @@ private:
     LRESULT OnNotify(const NMHDR& header, LPARAM lparam);
     void Create(HWND owner, const std::optional<ScreenBox>& place);
     void LayOut();
-    // The bar between the list and the picture, in client coordinates.
+    // The height the list and the picture share, and the bar between them
+    // in client coordinates.
+    int SharedHeight() const;
     RECT SplitBar() const;
     bool OnSplitBar(LPARAM where) const;
     void Choose(int item);
@@ -110,4 +112,5 @@ private:
     StockPicturePane picture_;
     double list_share_ = 0.4;  // of the height the list and the picture share
     bool dragging_ = false;
+    int drag_offset_ = 0;  // from the bar's top to where the pointer took it
 };

@@ -1100,6 +1100,21 @@ TEST_F(Form1WindowTest, TheChosenStockIsDrawnUnderTheListAndAnotherRowRedrawsIt)
     GetWindowRect(window_->List()->List(), &table);
     GetWindowRect(pane.Handle(), &picture);
     EXPECT_GE(picture.top, table.bottom);  // under the table
+    {
+        // The bar between them drags: the table grows, the picture gives way.
+        const HWND frame = window_->List()->Handle();
+        POINT bar{(table.left + table.right) / 2, (table.bottom + picture.top) / 2};
+        ScreenToClient(frame, &bar);
+        SendMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar.x, bar.y));
+        SendMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(bar.x, bar.y + 40));
+        SendMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(bar.x, bar.y + 40));
+        RECT taller, lower;
+        GetWindowRect(window_->List()->List(), &taller);
+        GetWindowRect(pane.Handle(), &lower);
+        EXPECT_NEAR(taller.bottom - table.bottom, 40, 2);
+        EXPECT_NEAR(lower.top - picture.top, 40, 2);
+        EXPECT_EQ(lower.bottom, picture.bottom);
+    }
 
     const HWND list = window_->List()->List();
     const auto choose = [&](const wchar_t* file) {
