@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "main_window/list_place.h"
 #include "main_window/remembered.h"
 #include "main_window/row_forecast.h"
+#include "main_window/stock_picture.h"
 #include "main_window/stock_rows.h"
 #include "tests/temp_folder.h"
 
@@ -227,6 +229,50 @@ TEST(PriceFileRows, AFolderStandsForItsPriceFilesEachReadOnce) {
 // On a 1366x768 screen the list opened over the main window and hid the
 // verdict: it opens beside or under it, covering nothing, every column in
 // view where a side has the room.
+// The chosen stock's picture, read again from its file: drawn, or the one
+// line that says why not, in the pane's place; nothing once the window has
+// stopped wanting it.
+TEST(PictureOf, DrawsTheStockOrSaysWhyNot) {
+    const Folder folder(u8"picture");
+    const std::string market = folder.Write(u8"全銘柄.csv", Market());
+    const std::string gone = Utf8(std::filesystem::path(folder.path()) / u8"消えた.csv");
+    const struct {
+        const char* name;
+        StockOfRow stock;
+        const char* locale;
+        std::string said;  // the description's start, or the fault's end
+    } cases[] = {
+        {"a market's stock", {market, "1301"}, "C", "極洋（1301）の2024-01-04から2024-01-09までの終値と予想"},
+        {"a file since removed", {gone, std::nullopt}, "C", "消えた.csv: cannot be read: No such file or directory"},
+        {"a file since removed, in Japanese", {gone, std::nullopt}, "ja_JP.UTF-8", "消えた.csv: 読めません: ファイルもフォルダーもありません"},
+        {"a code since gone", {market, "8306"}, "C", "code 8306: the stock is no longer in the file"},
+        {"a code since gone, in Japanese", {market, "8306"}, "ja_JP.UTF-8", "その銘柄はもうファイルにありません"},
+        {"too few days for a record", {market, "4444"}, "C", "2 trading days; a backtest needs at least 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* before = std::getenv("LC_ALL");
+        const std::string kept = before != nullptr ? before : "";
+        ::setenv("LC_ALL", c.locale, 1);
+        const std::optional<StockPicture> picture = PictureOf(c.stock);
+        if (before != nullptr) {
+            ::setenv("LC_ALL", kept.c_str(), 1);
+        } else {
+            ::unsetenv("LC_ALL");
+        }
+        ASSERT_TRUE(picture.has_value());
+        if (picture->model) {
+            EXPECT_TRUE(picture->fault.empty());
+            EXPECT_EQ(picture->model->description.rfind(c.said, 0), 0u) << picture->model->description;
+        } else {
+            EXPECT_TRUE(picture->fault.ends_with(c.said)) << picture->fault;
+        }
+        EXPECT_EQ(picture->model.has_value(), std::string_view(c.name) == "a market's stock");
+    }
+    const std::atomic<bool> stopped = true;
+    EXPECT_FALSE(PictureOf({market, "1301"}, &stopped).has_value());
+}
+
 TEST(PlaceList, BesideOrUnderTheMainWindowCoveringNothing) {
     const ListSize wanted{1200, 420}, least{600, 200};
     const struct {
