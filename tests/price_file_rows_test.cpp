@@ -29,6 +29,7 @@
 #include "main_window/row_forecast.h"
 #include "main_window/stock_picture.h"
 #include "main_window/stock_rows.h"
+#include "messages/language.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -239,10 +240,10 @@ TEST(PictureOf, DrawsTheStockOrSaysWhyNot) {
     const struct {
         const char* name;
         StockOfRow stock;
-        const char* locale;
-        std::string said;  // the description's start, or the fault's end
+        const char* locale;  // none: the same in every language
+        std::string said;    // the description's start, or the fault's end
     } cases[] = {
-        {"a market's stock", {market, "1301"}, "C", "極洋（1301）の2024-01-04から2024-01-09までの終値と予想"},
+        {"a market's stock", {market, "1301"}, nullptr, "極洋（1301）の2024-01-04から2024-01-09までの終値と予想"},
         {"a file since removed", {gone, std::nullopt}, "C", "消えた.csv: cannot be read: No such file or directory"},
         {"a file since removed, in Japanese", {gone, std::nullopt}, "ja_JP.UTF-8", "消えた.csv: 読めません: ファイルもフォルダーもありません"},
         {"a code since gone", {market, "8306"}, "C", "code 8306: the stock is no longer in the file"},
@@ -251,15 +252,22 @@ TEST(PictureOf, DrawsTheStockOrSaysWhyNot) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // Windows says things in its own language, whatever the environment.
+        const bool english = messages::UserLanguage() == messages::Language::kEnglish;
+        if (c.locale != nullptr && (std::string_view(c.locale) == "C") != english) continue;
+        const std::optional<StockPicture> picture = PictureOf(c.stock);
+#else
         const char* before = std::getenv("LC_ALL");
         const std::string kept = before != nullptr ? before : "";
-        ::setenv("LC_ALL", c.locale, 1);
+        if (c.locale != nullptr) setenv("LC_ALL", c.locale, 1);
         const std::optional<StockPicture> picture = PictureOf(c.stock);
         if (before != nullptr) {
-            ::setenv("LC_ALL", kept.c_str(), 1);
+            setenv("LC_ALL", kept.c_str(), 1);
         } else {
-            ::unsetenv("LC_ALL");
+            unsetenv("LC_ALL");
         }
+#endif
         ASSERT_TRUE(picture.has_value());
         if (picture->model) {
             EXPECT_TRUE(picture->fault.empty());
