@@ -118,8 +118,15 @@ Outcome RunProgram(const char* program, const std::vector<std::string>& args, bo
     std::wstring command = Quoted(Utf16(program));
     for (const std::string& arg : args) command += L" " + Quoted(Utf16(arg));
     PROCESS_INFORMATION process{};
-    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &process));
+    // Wine's process start fails now and then on a busy machine; a Windows
+    // that fails three times running says why.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &process) != FALSE;
+        if (!started) Sleep(200);
+    }
+    EXPECT_TRUE(started) << "CreateProcessW: error " << GetLastError();
     CloseHandle(out_write);
     CloseHandle(err_write);
     Outcome outcome;
