@@ -37,9 +37,9 @@ public:
     void Begin(double width, double height, std::string_view) override {
         painter_.save();
         painter_.setRenderHint(QPainter::Antialiasing);
-        const double scale = std::min(target_.width() / width, target_.height() / height);
-        painter_.translate(target_.center().x() - width * scale / 2, target_.center().y() - height * scale / 2);
-        painter_.scale(scale, scale);
+        const ChartFit fit = FitChart(width, height, target_.left(), target_.top(), target_.width(), target_.height());
+        painter_.translate(fit.left, fit.top);
+        painter_.scale(fit.scale, fit.scale);
         painter_.fillRect(QRectF(0, 0, width, height), QtColour(Ink::kPaper));
     }
     void Draw(const ChartPiece& piece) override {
@@ -79,10 +79,9 @@ private:
         painter_.drawEllipse(QPointF(dot.centre.x, dot.centre.y), dot.radius, dot.radius);
     }
     void Paint(const ChartCross& cross) {
-        const double x = cross.centre.x, y = cross.centre.y, d = cross.radius * 1.2;
-        Stroke(cross.ink, cross.radius * 0.8, {});
-        painter_.drawLine(QPointF(x - d, y - d), QPointF(x + d, y + d));
-        painter_.drawLine(QPointF(x - d, y + d), QPointF(x + d, y - d));
+        const CrossArms arms = ArmsOf(cross);
+        Stroke(cross.ink, arms.width, {});
+        for (const auto& [from, to] : arms.strokes) painter_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
     }
     void Paint(const ChartText& text) {
         QFont font = painter_.font();
@@ -109,6 +108,7 @@ void PaintChart(QPainter& painter, const ChartModel& model, const QRectF& target
 }
 
 QPointF PlaceInTarget(const ChartModel& model, const QRectF& target, double x, double y) {
-    const double scale = std::min(target.width() / model.width, target.height() / model.height);
-    return {target.center().x() + (x - model.width / 2) * scale, target.center().y() + (y - model.height / 2) * scale};
+    const ChartPoint at =
+        FitChart(model.width, model.height, target.left(), target.top(), target.width(), target.height()).At({x, y});
+    return {at.x, at.y};
 }

@@ -36,16 +36,15 @@ static_assert(std::size(kHighContrastColours) == static_cast<std::size_t>(Ink::k
 
 // The picture's units to the target's pixels.
 struct Scale {
-    double factor, left, top;
-    int X(double x) const { return static_cast<int>(std::lround(left + x * factor)); }
-    int Y(double y) const { return static_cast<int>(std::lround(top + y * factor)); }
-    int Length(double units) const { return std::max(1, static_cast<int>(std::lround(units * factor))); }
+    ChartFit fit;
+    int X(double x) const { return static_cast<int>(std::lround(fit.At({x, 0}).x)); }
+    int Y(double y) const { return static_cast<int>(std::lround(fit.At({0, y}).y)); }
+    int Length(double units) const { return std::max(1, static_cast<int>(std::lround(units * fit.scale))); }
 };
 
 Scale ScaleOf(const ChartModel& model, const RECT& target) {
-    const double width = target.right - target.left, height = target.bottom - target.top;
-    const double factor = std::min(width / model.width, height / model.height);
-    return {factor, target.left + (width - model.width * factor) / 2, target.top + (height - model.height * factor) / 2};
+    return {FitChart(model.width, model.height, target.left, target.top, target.right - target.left,
+                     target.bottom - target.top)};
 }
 
 class GdiCanvas final : public ChartCanvas {
@@ -139,13 +138,12 @@ private:
         Ellipse(dc_, x - r, y - r, x + r + 1, y + r + 1);
     }
     void Paint(const ChartCross& cross) {
-        const double d = cross.radius * 1.2;
-        Stroke(cross.ink, cross.radius * 0.8, {});
-        const double x = cross.centre.x, y = cross.centre.y;
-        MoveToEx(dc_, scale_.X(x - d), scale_.Y(y - d), nullptr);
-        LineTo(dc_, scale_.X(x + d), scale_.Y(y + d));
-        MoveToEx(dc_, scale_.X(x - d), scale_.Y(y + d), nullptr);
-        LineTo(dc_, scale_.X(x + d), scale_.Y(y - d));
+        const CrossArms arms = ArmsOf(cross);
+        Stroke(cross.ink, arms.width, {});
+        for (const auto& [from, to] : arms.strokes) {
+            MoveToEx(dc_, scale_.X(from.x), scale_.Y(from.y), nullptr);
+            LineTo(dc_, scale_.X(to.x), scale_.Y(to.y));
+        }
     }
     void Paint(const ChartText& text) {
         const int height = scale_.Length(text.size);

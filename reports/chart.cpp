@@ -133,11 +133,13 @@ std::string Element(const ChartDot& dot) {
 }
 
 std::string Element(const ChartCross& cross) {
-    const double x = cross.centre.x, y = cross.centre.y, d = cross.radius * 1.2;
-    const std::string arms = 'M' + Number(x - d) + ' ' + Number(y - d) + 'L' + Number(x + d) + ' ' + Number(y + d) + 'M' +
-                             Number(x - d) + ' ' + Number(y + d) + 'L' + Number(x + d) + ' ' + Number(y - d);
-    const std::string path = "<path" + KindAttribute(cross.kind) + Attribute("d", arms) +
-                             Stroke(cross.ink, cross.radius * 0.8, {}) + " fill=\"none\"/>\n";
+    const CrossArms arms = ArmsOf(cross);
+    std::string d;
+    for (const auto& [from, to] : arms.strokes) {
+        d += 'M' + Number(from.x) + ' ' + Number(from.y) + 'L' + Number(to.x) + ' ' + Number(to.y);
+    }
+    const std::string path = "<path" + KindAttribute(cross.kind) + Attribute("d", d) + Stroke(cross.ink, arms.width, {}) +
+                             " fill=\"none\"/>\n";
     if (cross.tip.empty()) return path;
     return "<g" + KindAttribute(cross.group) + ">" + Tip(cross.tip) + path + "</g>\n";
 }

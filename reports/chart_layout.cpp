@@ -363,6 +363,16 @@ void SplitMarks(ChartCanvas& canvas, Layout& layout, const Report& report, const
 
 }  // namespace
 
+CrossArms ArmsOf(const ChartCross& cross) {
+    const double x = cross.centre.x, y = cross.centre.y, d = cross.radius * 1.2;
+    return {{{{{{x - d, y - d}, {x + d, y + d}}}, {{{x - d, y + d}, {x + d, y - d}}}}}, cross.radius * 0.8};
+}
+
+ChartFit FitChart(double width, double height, double box_left, double box_top, double box_width, double box_height) {
+    const double scale = std::min(box_width / width, box_height / height);
+    return {scale, box_left + (box_width - width * scale) / 2, box_top + (box_height - height * scale) / 2};
+}
+
 void DrawModel(const ChartModel& model, ChartCanvas& canvas) {
     canvas.Begin(model.width, model.height, model.description);
     for (const ChartPiece& piece : model.pieces) canvas.Draw(piece);

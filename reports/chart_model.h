@@ -88,7 +88,7 @@ struct ChartDot {
     std::string tip{};  // what pointing at it says: the stock and its ratio
 };
 // A diagonal cross: a miss, so that it differs from a hit in shape as well
-// as in ink. Its arms reach 1.2 radii from the centre, 0.8 radii thick.
+// as in ink, drawn as CrossArms gives it.
 struct ChartCross {
     ChartPoint centre;
     double radius = 0;
@@ -131,6 +131,22 @@ struct ChartModel {
 
 // Hands a held picture to a canvas.
 void DrawModel(const ChartModel& model, ChartCanvas& canvas);
+
+// A cross's two strokes, each from one end to the other, and their width:
+// its arms reach 1.2 radii from the centre, 0.8 radii thick.
+struct CrossArms {
+    std::array<std::array<ChartPoint, 2>, 2> strokes;
+    double width;
+};
+CrossArms ArmsOf(const ChartCross& cross);
+
+// A picture `width` by `height` fitted into a box: scaled to fit, its
+// proportions kept, centred. Where a point of the picture falls in it.
+struct ChartFit {
+    double scale, left, top;
+    ChartPoint At(ChartPoint point) const { return {left + point.x * scale, top + point.y * scale}; }
+};
+ChartFit FitChart(double width, double height, double box_left, double box_top, double box_width, double box_height);
 
 // One stock: its closes over time on the latest scale, its splits marked,
 // every called day a hit (ChartDot of kind "hit") or a miss (ChartCross of
