@@ -55,52 +55,53 @@ std::optional<StockPicture> PictureOf(const StockOfRow& stock, const std::atomic
     }
 }
 
-struct PictureLoading::Shared {
+struct ShownPicture::Reading {
     std::atomic<bool> stopped = false;
     std::mutex mutex;
-    std::function<void()> wake;  // empty once the window has let the loading go
+    std::function<void()> wake;  // empty once the window has let the reading go
     std::optional<StockPicture> picture;
 };
 
-PictureLoading::PictureLoading(StockOfRow stock, std::function<void()> wake) : shared_(std::make_shared<Shared>()) {
-    shared_->wake = std::move(wake);
-    std::thread([shared = shared_, stock = std::move(stock)] {
-        std::optional<StockPicture> picture = PictureOf(stock, &shared->stopped);
-        const std::lock_guard<std::mutex> lock(shared->mutex);
-        if (!picture || !shared->wake) return;
-        shared->picture = std::move(picture);
-        shared->wake();
-    }).detach();
-}
+ShownPicture::~ShownPicture() { LetGo(); }
 
-PictureLoading::~PictureLoading() {
-    shared_->stopped = true;
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->wake = nullptr;
-}
-
-std::optional<StockPicture> PictureLoading::Take() {
-    const std::lock_guard<std::mutex> lock(shared_->mutex);
-    return std::exchange(shared_->picture, std::nullopt);
+void ShownPicture::LetGo() {
+    if (!reading_) return;
+    reading_->stopped = true;
+    const std::lock_guard<std::mutex> lock(reading_->mutex);
+    reading_->wake = nullptr;
+    reading_.reset();
 }
 
 void ShownPicture::Show(const StockOfRow& stock, std::function<void()> wake) {
+    LetGo();
     model_.reset();
     said_ = kPictureReading;
-    loading_ = std::make_unique<PictureLoading>(stock, std::move(wake));
+    reading_ = std::make_shared<Reading>();
+    reading_->wake = std::move(wake);
+    std::thread([reading = reading_, stock] {
+        std::optional<StockPicture> picture = PictureOf(stock, &reading->stopped);
+        const std::lock_guard<std::mutex> lock(reading->mutex);
+        if (!picture || !reading->wake) return;
+        reading->picture = std::move(picture);
+        reading->wake();
+    }).detach();
 }
 
 void ShownPicture::Clear() {
-    loading_.reset();
+    LetGo();
     model_.reset();
     said_ = kPictureNone;
 }
 
 bool ShownPicture::Take() {
-    if (!loading_) return false;
-    std::optional<StockPicture> picture = loading_->Take();
+    if (!reading_) return false;
+    std::optional<StockPicture> picture;
+    {
+        const std::lock_guard<std::mutex> lock(reading_->mutex);
+        picture = std::exchange(reading_->picture, std::nullopt);
+    }
     if (!picture) return false;
-    loading_.reset();
+    reading_.reset();
     model_ = std::move(picture->model);
     said_ = model_ ? std::string() : std::move(picture->fault);
     return true;

@@ -30,33 +30,22 @@ struct StockPicture {
 };
 std::optional<StockPicture> PictureOf(const StockOfRow& stock, const std::atomic<bool>* stop = nullptr);
 
-// PictureOf on a thread of its own. `wake` is called on that thread once
-// the picture can be taken; it must only post a call to the window's own
-// thread. The window never waits for it: a loading let go stops within a
-// chunk of the file and calls nothing.
-class PictureLoading {
-public:
-    PictureLoading(StockOfRow stock, std::function<void()> wake);
-    ~PictureLoading();
-    PictureLoading(const PictureLoading&) = delete;
-    PictureLoading& operator=(const PictureLoading&) = delete;
-
-    // The picture once read; none before.
-    std::optional<StockPicture> Take();
-
-private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
-};
-
 // What a window's picture pane shows, the same in both windows: the picture,
 // or in its place what it waits for or why there is none; and what a
 // screen reader hears of it.
 class ShownPicture {
 public:
     ShownPicture() = default;
-    // Reads `stock` as PictureLoading does, replacing what was shown or
-    // being read; `wake` as PictureLoading's.
+    // Never waits: a reading let go stops within a chunk of its file and
+    // calls nothing.
+    ~ShownPicture();
+    ShownPicture(const ShownPicture&) = delete;
+    ShownPicture& operator=(const ShownPicture&) = delete;
+
+    // Reads `stock`'s picture (PictureOf) on a thread of its own, in place
+    // of what was shown or being read. `wake` is called on that thread once
+    // the picture can be taken; it must only post a call to the window's
+    // own thread.
     void Show(const StockOfRow& stock, std::function<void()> wake);
     // Back to saying how to choose a stock.
     void Clear();
@@ -70,7 +59,10 @@ public:
     const std::string& description() const { return model_ ? model_->description : said_; }
 
 private:
-    std::unique_ptr<PictureLoading> loading_;
+    struct Reading;
+    void LetGo();
+
+    std::shared_ptr<Reading> reading_;  // none once taken or let go
     std::optional<backtest::ChartModel> model_;
     std::string said_{kPictureNone};
 };
